@@ -1,0 +1,121 @@
+#include "db/schema.h"
+
+namespace db {
+namespace {
+
+const char* const kCreateTables[] = {
+    R"(CREATE TABLE IF NOT EXISTS fluxo (
+  codigocontas INTEGER,
+  codigofluxo INTEGER PRIMARY KEY AUTOINCREMENT,
+  datamovimento DATETIME,
+  numerodocumento VARCHAR(20),
+  historico VARCHAR(200),
+  codigoplanodecontas INTEGER,
+  valorentrada FLOAT,
+  valorsaida FLOAT,
+  dataocorrencia DATETIME,
+  datacadastro DATETIME,
+  confirmacao INTEGER DEFAULT 0,
+  observacao VARCHAR(510),
+  usuario VARCHAR(80),
+  dataatualizacao DATETIME,
+  datainclusao DATETIME,
+  excluido CHAR(1) NOT NULL DEFAULT 'N',
+  conta VARCHAR(30)
+))",
+    R"(CREATE TABLE IF NOT EXISTS planodecontas (
+  Administrador BOOLEAN,
+  CodigoPlanoDeContas INTEGER PRIMARY KEY,
+  Descricao VARCHAR(30),
+  Mnemonico VARCHAR(10),
+  mostrar BOOLEAN DEFAULT 0,
+  Tipo VARCHAR(1),
+  CorFundo VARCHAR(7)
+))",
+    R"(CREATE TABLE IF NOT EXISTS planosubcontas (
+  cd_subconta INTEGER PRIMARY KEY,
+  codigoplanodecontas INTEGER,
+  ds_subconta VARCHAR(100),
+  mostrar BOOLEAN DEFAULT 0
+))",
+    R"(CREATE TABLE IF NOT EXISTS contas (
+  administrador BOOLEAN,
+  codigocontas INTEGER PRIMARY KEY AUTOINCREMENT,
+  descricao VARCHAR(30)
+))",
+    R"(CREATE TABLE IF NOT EXISTS usuarios (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  nome VARCHAR(120) NOT NULL,
+  usuario VARCHAR(80) NOT NULL UNIQUE,
+  senha VARCHAR(255) NOT NULL,
+  perfil VARCHAR(20) NOT NULL DEFAULT 'admin',
+  ativo INTEGER NOT NULL DEFAULT 1,
+  datacadastro DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP
+))",
+    R"(CREATE TABLE IF NOT EXISTS programacao (
+  numero INTEGER PRIMARY KEY AUTOINCREMENT,
+  nome_programacao VARCHAR(60),
+  descricao_programacao VARCHAR(255),
+  nome_arquivo_xls VARCHAR(255)
+))",
+    R"(CREATE TABLE IF NOT EXISTS programacao_item (
+  programacao_numero INTEGER NOT NULL,
+  item INTEGER NOT NULL,
+  descricao_item VARCHAR(255),
+  campo_tabela VARCHAR(30),
+  cond_dt_mov_ini VARCHAR(2),
+  cond_dt_mov_fim VARCHAR(2),
+  cond_dt_ocor_ini VARCHAR(2),
+  cond_dt_ocor_fim VARCHAR(2),
+  plano_de_contas VARCHAR(100),
+  contas VARCHAR(100),
+  posicao_data_inicial_planilha VARCHAR(10),
+  posicao_data_final_planilha VARCHAR(10),
+  posicao_resultado_planilha VARCHAR(10),
+  pasta_planilha TEXT(20),
+  confirmacao CHAR(1),
+  numerodocumento VARCHAR(20),
+  historico VARCHAR(200),
+  PRIMARY KEY (programacao_numero, item)
+))",
+    R"(CREATE TABLE IF NOT EXISTS configuracoes (
+  chave TEXT PRIMARY KEY,
+  valor TEXT,
+  atualizado_em DATETIME DEFAULT CURRENT_TIMESTAMP
+))",
+};
+
+// Older files lack these columns; on a current file each ALTER fails because
+// the column exists, which is expected and ignored.
+const char* const kColumnAdditions[] = {
+    "ALTER TABLE programacao_item ADD COLUMN pasta_planilha TEXT(20)",
+    "ALTER TABLE programacao_item ADD COLUMN confirmacao CHAR(1)",
+    "ALTER TABLE programacao_item ADD COLUMN historico VARCHAR(200)",
+    "ALTER TABLE programacao_item ADD COLUMN numerodocumento VARCHAR(20)",
+    "ALTER TABLE programacao ADD COLUMN nome_arquivo_xls VARCHAR(255)",
+};
+
+// Imports and restores may bring NULLs that the ledger queries do not expect.
+const char* const kNormalise[] = {
+    "UPDATE fluxo SET valorentrada = 0 WHERE valorentrada IS NULL",
+    "UPDATE fluxo SET valorsaida = 0 WHERE valorsaida IS NULL",
+    "UPDATE fluxo SET confirmacao = 0 WHERE confirmacao IS NULL",
+    "UPDATE fluxo SET codigocontas = 0 WHERE codigocontas IS NULL",
+    "UPDATE fluxo SET codigoplanodecontas = 0 WHERE codigoplanodecontas IS NULL",
+    "UPDATE fluxo SET numerodocumento = '' WHERE numerodocumento IS NULL",
+    "UPDATE fluxo SET historico = '' WHERE historico IS NULL",
+    "UPDATE fluxo SET excluido = 'N' WHERE excluido IS NULL OR excluido = ''",
+};
+
+}  // namespace
+
+Result<> migrateSchema(Connection& conn) {
+  for (const char* ddl : kCreateTables) {
+    if (auto r = conn.exec(ddl); !r) return wrap("erro executando DDL", r.error());
+  }
+  for (const char* alter : kColumnAdditions) (void)conn.exec(alter);
+  for (const char* update : kNormalise) (void)conn.exec(update);
+  return {};
+}
+
+}  // namespace db

@@ -1,0 +1,7 @@
+#include "db/seed.h"
+
+namespace db {
+
+void seedInitialData(Connection&) {}
+
+}  // namespace db

@@ -1,0 +1,146 @@
+// Varlo: cash-flow bookkeeping for a small business, served to a browser window.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "app/data_folder.h"
+#include "app/listener.h"
+#include "app/options.h"
+#include "app/window.h"
+#include "core/log.h"
+#include "db/init.h"
+#include "i18n/dictionary.h"
+#include "repository/import_runner.h"
+#include "server/http_server.h"
+#include "server/server.h"
+#include "server/session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string executableFolder() {
+  std::error_code ec;
+  auto exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? "" : exe.parent_path().string();
+}
+
+// Ends the process once, whichever exit path calls first; a second caller
+// waits until the process is gone.
+void exitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    logging::line("Encerrando aplicativo...");
+    std::fflush(stdout);
+    std::_Exit(0);
+  });
+}
+
+void printBanner(const std::string& url, bool kiosk) {
+  const std::string rule(55, '=');
+  std::cout << "\n" << rule << "\n"
+            << "🚀 Varlo - Financeiro Inteligente está em execução!\n"
+            << "🌐 Janela da aplicação: " << url << "\n"
+            << (kiosk ? "🖥️  Modo: Quiosque / Tela Cheia (--kiosk)" : "🖥️  Modo: Maximizada com Barra de Tarefas visível")
+            << "\n"
+            << rule << "\n\n"
+            << std::flush;
+}
+
+int runImport(Server& server, const Options& opts, const std::string& startDir, const std::string& dbPath) {
+  std::string source = opts.importMdb;
+  if (source.empty()) {
+    for (const char* name : {"Parvel.mdb", "parvel.mdb", "Parvel.accdb", "parvel.accdb"}) {
+      std::error_code ec;
+      if (fs::exists(fs::path(startDir) / name, ec)) {
+        source = (fs::path(startDir) / name).string();
+        break;
+      }
+    }
+    if (source.empty())
+      logging::fatal(
+          "Erro: Nenhum arquivo Access (.mdb/.accdb) encontrado na pasta atual. Especifique com -import-mdb <caminho>.");
+  }
+  std::vector<std::string> tables = importTableList(opts.importTabela);
+  const std::string rule(60, '=');
+  std::string joined;
+  for (std::size_t i = 0; i < tables.size(); ++i) joined += (i ? ", " : "") + tables[i];
+  std::cout << rule << "\n"
+            << "📦 Migração de dados do Access para o Varlo\n"
+            << " Arquivo de Origem: " << source << "\n"
+            << " Tabelas selecionadas: " << joined << "\n"
+            << " Banco SQLite: " << dbPath << "\n"
+            << rule << "\n"
+            << std::flush;
+  if (auto r = RunMDBImport(server.FluxoRepo, source, tables, opts.importReplace); !r)
+    logging::fatal("Erro durante a importação: " + r.error().message);
+  std::cout << rule << "\n✔ Migração das tabelas concluída com sucesso!\n" << rule << "\n" << std::flush;
+  server.Database->close();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  i18n::LoadDictionaries("lang");
+
+  auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (parsed.exitStatus >= 0) {
+    (parsed.exitStatus == 0 ? std::cout : std::cerr) << parsed.output << std::flush;
+    return parsed.exitStatus;
+  }
+  Options opts = parsed.options;
+  applyEnvironment(opts, std::getenv("PORT"), std::getenv("VARLO_KIOSK"));
+
+  std::error_code ec;
+  std::string startDir = fs::current_path(ec).string();
+  std::string dataFolder = resolveDataFolder({executableFolder(), startDir, [](const char* n) { return env(n); }, env("HOME")});
+  // Paths the user typed are meant relative to where the program was started.
+  if (!opts.importMdb.empty() && !opts.importMdb.starts_with("/"))
+    opts.importMdb = (fs::path(startDir) / opts.importMdb).string();
+  std::string dbPath = fs::absolute(databasePath(dataFolder, opts.db), ec).string();
+
+  prepareDataFolder(dataFolder);
+  // Maintenance, downloads and overrides all act on the working directory: make
+  // it the data folder so they reach the same files as the open database.
+  fs::current_path(dataFolder, ec);
+
+  auto handle = db::InitDB(dbPath);
+  if (!handle) logging::fatal("Erro fatal ao inicializar banco de dados: " + handle.error().message);
+
+  session::setKey(session::keyFromEnvironment());
+  auto server = NewServer();
+
+  if (isImportMode(opts)) return runImport(*server, opts, startDir, dbPath);
+
+  logging::line("Iniciando o aplicativo web Varlo...");
+  logging::printf("Conexão SQLite ativa em: {}", dbPath);
+  server->OnExit = exitOnce;
+
+  Router router;
+  RegisterRoutes(router, *server);
+  httplib::Server http;
+  attachRouter(http, router, *server);
+
+  auto port = setupListener(http, opts.port);
+  if (!port) logging::fatal("Erro ao inicializar porta de rede: " + port.error().message);
+
+  std::string url = "http://localhost:" + *port + "/login";
+  printBanner(url, opts.kiosk);
+  if (!opts.noBrowser) std::thread(openAppWindow, url, opts.kiosk).detach();
+  server->AutoExit = false;
+
+  if (!http.listen_after_bind()) logging::fatal("Erro executando servidor HTTP: o laço de atendimento terminou com erro");
+  (*handle)->close();
+  return 0;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Command-line import of a legacy Access database.
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "repository/fluxo_repository.h"
+
+// "todas", "all" or empty: contas, planodecontas, fluxo; otherwise the
+// comma-separated names, trimmed, empty pieces dropped, order kept.
+std::vector<std::string> importTableList(const std::string& value);
+
+Result<> RunMDBImport(FluxoRepository& target, const std::string& source, const std::vector<std::string>& tables,
+                      bool replace);

@@ -1,0 +1,174 @@
+#include "server/file_server.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <fmt/core.h>
+
+#include "assets/assets.h"
+#include "core/clock.h"
+#include "core/strings.h"
+#include "server/http_util.h"
+
+namespace files {
+namespace {
+
+// Path segments below a root, or nullopt when the path tries to leave it.
+std::optional<std::vector<std::string>> segments(const std::string& rel) {
+  std::vector<std::string> out;
+  for (auto& s : str::split(rel, '/')) {
+    if (s.empty() || s == ".") continue;
+    if (s == ".." || s.find('\0') != std::string::npos || s.find('\\') != std::string::npos) return std::nullopt;
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::string htmlEscape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&#34;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void listing(RequestContext& ctx, const std::vector<std::string>& names) {
+  std::string body = "<pre>\n";
+  for (auto& n : names) body += "<a href=\"" + htmlEscape(str::urlEncode(n)) + "\">" + htmlEscape(n) + "</a>\n";
+  body += "</pre>\n";
+  http::sendRaw(ctx.res, 200, body, "text/html; charset=utf-8");
+}
+
+bool folderPathNeedsSlash(RequestContext& ctx) {
+  if (!ctx.req.path.ends_with("/")) {
+    std::string base = ctx.req.path.substr(ctx.req.path.rfind('/') + 1);
+    http::redirect(ctx.res, base + "/", 301);
+    return true;
+  }
+  return false;
+}
+
+// FNV-1a over the bytes: a stable validator for compiled-in files.
+std::string etagOf(std::string_view data) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : data) h = (h ^ c) * 1099511628211ull;
+  return fmt::format("\"{:016x}\"", h);
+}
+
+void sendContent(RequestContext& ctx, std::string body, const std::string& type) {
+  ctx.res.status = 200;
+  ctx.res.set_header("Accept-Ranges", "bytes");
+  ctx.res.body = std::move(body);
+  ctx.res.set_header("Content-Type", type);
+}
+
+}  // namespace
+
+std::string contentType(const std::string& name) {
+  static const std::map<std::string, std::string> types = {
+      {".css", "text/css; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".json", "application/json"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".svg", "image/svg+xml"},
+      {".ico", "image/x-icon"},
+      {".html", "text/html; charset=utf-8"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".csv", "text/csv; charset=utf-8"},
+      {".woff2", "font/woff2"},
+      {".woff", "font/woff"},
+      {".ttf", "font/ttf"},
+      {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {".zip", "application/zip"},
+      {".pdf", "application/pdf"},
+  };
+  auto dot = name.rfind('.');
+  if (dot != std::string::npos) {
+    auto it = types.find(str::lower(name.substr(dot)));
+    if (it != types.end()) return it->second;
+  }
+  return "application/octet-stream";
+}
+
+void notFound(RequestContext& ctx) { http::sendRaw(ctx.res, 404, "404 page not found\n", "text/plain; charset=utf-8"); }
+
+void serveEmbedded(RequestContext& ctx, const std::string& root, const std::string& rel) {
+  auto segs = segments(rel);
+  if (!segs) return notFound(ctx);
+  std::string name = root;
+  for (auto& s : *segs) name += "/" + s;
+  if (auto data = assets::find(name); data && !rel.ends_with("/")) {
+    std::string tag = etagOf(*data);
+    ctx.res.set_header("ETag", tag);
+    if (ctx.req.get_header_value("If-None-Match") == tag) {
+      ctx.res.status = 304;
+      return;
+    }
+    return sendContent(ctx, std::string(*data), contentType(name));
+  }
+  if (!assets::isFolder(name)) return notFound(ctx);
+  if (folderPathNeedsSlash(ctx)) return;
+  std::vector<std::string> names;
+  std::string prefix = name + "/";
+  for (auto& full : assets::list(prefix)) {
+    std::string child = full.substr(prefix.size());
+    auto slash = child.find('/');
+    if (slash != std::string::npos) child = child.substr(0, slash + 1);
+    if (names.empty() || names.back() != child) names.push_back(child);
+  }
+  listing(ctx, names);
+}
+
+void serveFile(RequestContext& ctx, const std::filesystem::path& file) {
+  std::error_code ec;
+  auto mtime = std::filesystem::last_write_time(file, ec);
+  if (!ec) {
+    auto sys = std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(mtime));
+    std::string lastModified = clock_text::httpDate(sys);
+    ctx.res.set_header("Last-Modified", lastModified);
+    if (ctx.req.get_header_value("If-Modified-Since") == lastModified) {
+      ctx.res.status = 304;
+      return;
+    }
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return notFound(ctx);
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  sendContent(ctx, buf.str(), contentType(file.filename().string()));
+}
+
+void serveFolder(RequestContext& ctx, const std::filesystem::path& folder, const std::string& rel) {
+  auto segs = segments(rel);
+  if (!segs) return notFound(ctx);
+  std::filesystem::path target = folder;
+  for (auto& s : *segs) target /= s;
+  std::error_code ec;
+  auto status = std::filesystem::symlink_status(target, ec);
+  if (ec) return notFound(ctx);
+  if (std::filesystem::is_regular_file(status)) {
+    if (rel.ends_with("/")) return notFound(ctx);
+    return serveFile(ctx, target);
+  }
+  if (!std::filesystem::is_directory(status)) return notFound(ctx);
+  if (folderPathNeedsSlash(ctx)) return;
+  std::vector<std::string> names;
+  for (auto& entry : std::filesystem::directory_iterator(target, ec)) {
+    std::string n = entry.path().filename().string();
+    if (entry.is_directory()) n += "/";
+    names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  listing(ctx, names);
+}
+
+}  // namespace files

@@ -1,0 +1,4 @@
+#include "server/handlers/handlers.h"
+
+// Not built yet: the routes answer 501 until this feature lands.
+void handleExportCSV(RequestContext& ctx) { handleNotImplemented(ctx); }

@@ -1,0 +1,61 @@
+#pragma once
+// Every route handler, one source file per feature.
+#include "server/request_context.h"
+
+// infrastructure.cpp
+void handleStatic(RequestContext& ctx, const std::string& prefix);
+void handleBackupsFolder(RequestContext& ctx);
+void handleSaidaFolder(RequestContext& ctx);
+void handleLogo(RequestContext& ctx);
+void handleManifest(RequestContext& ctx);
+void handlePing(RequestContext& ctx);
+void handleHeartbeat(RequestContext& ctx);
+void handleWindowClosed(RequestContext& ctx);
+void handleApiExit(RequestContext& ctx);
+
+// auth.cpp
+void handleLogin(RequestContext& ctx);
+void handleRegister(RequestContext& ctx);
+void handleLogout(RequestContext& ctx);
+void handleExit(RequestContext& ctx);
+
+// ledger.cpp (main page, entry editing) and export_csv.cpp
+void handleIndex(RequestContext& ctx);
+void handleSalvarFluxo(RequestContext& ctx);
+void handleConfirmarFluxo(RequestContext& ctx);
+void handleExcluirFluxo(RequestContext& ctx);
+void handleRestaurarFluxo(RequestContext& ctx);
+void handleExportCSV(RequestContext& ctx);
+
+// dashboard.cpp
+void handleDashboard(RequestContext& ctx);
+
+// master_data.cpp
+void handleContas(RequestContext& ctx);
+void handleSalvarConta(RequestContext& ctx);
+void handleExcluirConta(RequestContext& ctx);
+void handleSalvarPlano(RequestContext& ctx);
+void handleExcluirPlano(RequestContext& ctx);
+
+// users.cpp
+void handleAlterarSenha(RequestContext& ctx);
+void handleUsuarios(RequestContext& ctx);
+void handleSalvarUsuario(RequestContext& ctx);
+void handleExcluirUsuario(RequestContext& ctx);
+
+// reports.cpp and template_reports.cpp
+void handleRelatorioFinanceiro(RequestContext& ctx);
+void handleRelatorios(RequestContext& ctx);
+void handleAbrirArquivo(RequestContext& ctx);
+
+// maintenance.cpp
+void handleBackup(RequestContext& ctx);
+void handleRestaurar(RequestContext& ctx);
+void handleRepararBase(RequestContext& ctx);
+void handleLimparBase(RequestContext& ctx);
+
+// import.cpp
+void handleImportarFluxo(RequestContext& ctx);
+
+// Answer of a route whose feature is not built yet.
+void handleNotImplemented(RequestContext& ctx);

@@ -1,0 +1,86 @@
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "assets/assets.h"
+#include "core/clock.h"
+#include "server/file_server.h"
+#include "server/handlers/handlers.h"
+#include "server/http_util.h"
+#include "server/server.h"
+
+namespace {
+
+std::string below(const std::string& path, const std::string& prefix) {
+  return path.starts_with(prefix) ? path.substr(prefix.size()) : std::string();
+}
+
+// A file of the working directory wins over the compiled-in one of the same name.
+void serveOverridable(RequestContext& ctx, const std::string& name, const std::string& type) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(name, ec)) return files::serveFile(ctx, name);
+  auto data = assets::find("static/" + name);
+  if (!data) return files::notFound(ctx);
+  http::sendRaw(ctx.res, 200, std::string(*data), type);
+}
+
+}  // namespace
+
+void handleStatic(RequestContext& ctx, const std::string& prefix) {
+  if (!ctx.req.path.starts_with(prefix)) return files::notFound(ctx);
+  if (assets::isFolder("static")) return files::serveEmbedded(ctx, "static", below(ctx.req.path, prefix));
+  files::serveFolder(ctx, "style", below(ctx.req.path, prefix));
+}
+
+void handleBackupsFolder(RequestContext& ctx) { files::serveFolder(ctx, "backups", below(ctx.req.path, "/backups/")); }
+
+void handleSaidaFolder(RequestContext& ctx) {
+  std::error_code ec;
+  std::filesystem::create_directories("saida", ec);
+  std::filesystem::permissions("saida", static_cast<std::filesystem::perms>(0775), ec);
+  files::serveFolder(ctx, "saida", below(ctx.req.path, "/saida/"));
+}
+
+void handleLogo(RequestContext& ctx) { serveOverridable(ctx, "logo.png", "image/png"); }
+void handleManifest(RequestContext& ctx) { serveOverridable(ctx, "manifest.json", "application/json"); }
+
+void handlePing(RequestContext& ctx) {
+  std::optional<std::chrono::system_clock::time_point> last;
+  bool hadClient;
+  {
+    std::lock_guard lock(ctx.server.heartbeatMu);
+    last = ctx.server.lastHeartbeat;
+    hadClient = ctx.server.hasHadClient;
+  }
+  double uptime = std::chrono::duration<double>(std::chrono::steady_clock::now() - ctx.server.startTime).count();
+  nlohmann::ordered_json j;
+  j["app"] = kAppIdentity;
+  j["has_had_client"] = hadClient;
+  j["last_heartbeat"] = clock_text::rfc3339(last);
+  j["pid"] = static_cast<long>(::getpid());
+  j["uptime_seconds"] = uptime;
+  http::sendJson(ctx.res, j);
+}
+
+void handleHeartbeat(RequestContext& ctx) {
+  ctx.server.RecordHeartbeat();
+  http::sendRaw(ctx.res, 200, R"({"status":"ok"})", "application/json");
+}
+
+void handleWindowClosed(RequestContext& ctx) { http::sendRaw(ctx.res, 200, R"({"status":"ok"})", "application/json"); }
+
+void handleApiExit(RequestContext& ctx) {
+  // Only a program on this machine (a newly started instance) may end this one.
+  if (!http::isLoopback(ctx.req)) {
+    http::sendRaw(ctx.res, 403, R"({"status":"forbidden"})", "application/json");
+    return;
+  }
+  http::sendRaw(ctx.res, 200, R"({"status":"shutting_down"})", "application/json");
+  ctx.server.exitAfter(std::chrono::milliseconds(150));
+}
+
+void handleNotImplemented(RequestContext& ctx) {
+  http::sendRaw(ctx.res, 501, "501 not implemented\n", "text/plain; charset=utf-8");
+}

@@ -1,0 +1,156 @@
+#include "server/http_util.h"
+
+#include "core/strings.h"
+
+namespace http {
+
+std::string urlDecode(std::string_view s, bool plusAsSpace) {
+  std::string out;
+  out.reserve(s.size());
+  auto hexVal = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '%' && i + 2 < s.size() && hexVal(s[i + 1]) >= 0 && hexVal(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexVal(s[i + 1]) * 16 + hexVal(s[i + 2]));
+      i += 2;
+    } else if (c == '+' && plusAsSpace) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> parseQuery(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& piece : str::split(text, '&')) {
+    if (piece.empty()) continue;
+    auto eq = piece.find('=');
+    std::string key = urlDecode(piece.substr(0, eq), true);
+    std::string value = eq == std::string::npos ? "" : urlDecode(std::string_view(piece).substr(eq + 1), true);
+    out.emplace_back(std::move(key), std::move(value));
+  }
+  return out;
+}
+
+std::string rawQuery(const httplib::Request& req) {
+  auto q = req.target.find('?');
+  return q == std::string::npos ? "" : req.target.substr(q + 1);
+}
+
+std::vector<std::string> queryValues(const httplib::Request& req, const std::string& name) {
+  std::vector<std::string> out;
+  for (auto& [k, v] : parseQuery(rawQuery(req)))
+    if (k == name) out.push_back(v);
+  return out;
+}
+
+std::string queryValue(const httplib::Request& req, const std::string& name) {
+  auto v = queryValues(req, name);
+  return v.empty() ? "" : v.front();
+}
+
+namespace {
+
+bool isUrlEncodedBody(const httplib::Request& req) {
+  if (req.method != "POST" && req.method != "PUT" && req.method != "PATCH") return false;
+  auto ct = str::lower(req.get_header_value("Content-Type"));
+  return ct.starts_with("application/x-www-form-urlencoded");
+}
+
+std::vector<std::string> bodyValues(const httplib::Request& req, const std::string& name, bool& present) {
+  std::vector<std::string> out;
+  if (isUrlEncodedBody(req)) {
+    for (auto& [k, v] : parseQuery(req.body))
+      if (k == name) out.push_back(v);
+  } else if (req.is_multipart_form_data()) {
+    auto range = req.files.equal_range(name);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second.filename.empty()) out.push_back(it->second.content);
+  }
+  present = !out.empty();
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> formValues(const httplib::Request& req, const std::string& name) {
+  bool present = false;
+  auto out = bodyValues(req, name, present);
+  for (auto& v : queryValues(req, name)) out.push_back(v);
+  return out;
+}
+
+std::string formValue(const httplib::Request& req, const std::string& name) {
+  auto v = formValues(req, name);
+  return v.empty() ? "" : v.front();
+}
+
+bool hasFormField(const std::string& name, const httplib::Request& req) { return !formValues(req, name).empty(); }
+
+std::optional<std::string> cookie(const httplib::Request& req, const std::string& name) {
+  auto count = req.get_header_value_count("Cookie");
+  for (std::size_t i = 0; i < count; ++i) {
+    for (auto& part : str::split(req.get_header_value("Cookie", i), ';')) {
+      auto kv = str::trim(part);
+      auto eq = kv.find('=');
+      if (eq == std::string::npos) continue;
+      if (kv.substr(0, eq) != name) continue;
+      std::string value = kv.substr(eq + 1);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+void addCookie(httplib::Response& res, const Cookie& c) {
+  if (str::hasControl(c.name) || str::hasControl(c.value) || c.value.find(';') != std::string::npos) return;
+  std::string line = c.name + "=" + c.value;
+  if (!c.path.empty()) line += "; Path=" + c.path;
+  if (c.expires) line += "; Expires=" + *c.expires;
+  if (c.maxAge) line += "; Max-Age=" + std::to_string(*c.maxAge > 0 ? *c.maxAge : 0);
+  if (c.httpOnly) line += "; HttpOnly";
+  if (!c.sameSite.empty()) line += "; SameSite=" + c.sameSite;
+  res.headers.emplace("Set-Cookie", line);
+}
+
+void setHeader(httplib::Response& res, const std::string& name, const std::string& value) {
+  if (str::hasControl(value)) return;
+  res.set_header(name, value);
+}
+
+void redirect(httplib::Response& res, const std::string& location, int status) {
+  // A target with a control character would split the header: send the user home instead.
+  res.set_header("Location", str::hasControl(location) ? "/" : location);
+  res.status = status;
+}
+
+void sendRaw(httplib::Response& res, int status, const std::string& body, const std::string& contentType) {
+  res.status = status;
+  res.set_content(body, contentType);
+}
+
+void sendJson(httplib::Response& res, const nlohmann::ordered_json& body, int status) {
+  res.status = status;
+  res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", "application/json");
+}
+
+bool wantsJson(const httplib::Request& req) {
+  if (req.get_header_value("X-Requested-With") == "XMLHttpRequest") return true;
+  if (formValue(req, "ajax") == "1") return true;
+  return req.get_header_value("Accept").find("application/json") != std::string::npos;
+}
+
+bool isLoopback(const httplib::Request& req) {
+  const auto& a = req.remote_addr;
+  return a.starts_with("127.") || a == "::1" || a.starts_with("::ffff:127.");
+}
+
+}  // namespace http

@@ -1,0 +1,39 @@
+#pragma once
+// The signed session cookie, the language cookie and the two access wrappers.
+#include <httplib.h>
+
+#include <string>
+#include <utility>
+#include <optional>
+
+#include "core/result.h"
+#include "models/session_user.h"
+#include "server/request_context.h"
+
+namespace session {
+
+// The signing key; read once at start and never changed afterwards.
+void setKey(std::string key);
+// VARLO_SESSION_KEY, or a random key (with a warning) when the setting is absent.
+std::string keyFromEnvironment();
+
+// "<base64 json>.<base64 hmac>" for the user.
+std::string encode(const SessionUser& user);
+// The user of a cookie value, when its signature holds.
+std::optional<SessionUser> decode(const std::string& value);
+
+Result<> SetSession(httplib::Response& res, std::int64_t id, const std::string& nome, const std::string& usuario,
+                    const std::string& perfil, const std::string& lang);
+void ClearSession(httplib::Response& res);
+void SetLangCookie(httplib::Response& res, const std::string& lang);
+
+// The request's language override from set_lang or the varlo_lang cookie, or "" without one.
+std::string languageOverride(const httplib::Request& req);
+
+// The user of the request; on failure the record holds only the request's language.
+std::pair<SessionUser, bool> GetSession(const httplib::Request& req);
+
+Handler requireAuth(Handler next);
+Handler requireAdminAuth(Handler next);
+
+}  // namespace session
