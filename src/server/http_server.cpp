@@ -38,4 +38,10 @@ void attachRouter(httplib::Server& http, const Router& router, Server& server) {
   http.new_task_queue = [] { return new httplib::ThreadPool(48); };
   http.set_payload_max_length(static_cast<std::size_t>(120) * 1024 * 1024);
   http.set_keep_alive_timeout(5);
+  // The library's default also sets SO_REUSEPORT, which would let a second
+  // instance share the port instead of noticing the first one.
+  http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<void*>(&yes), sizeof yes);
+  });
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "server/session.h"
+#include "support/files.h"
 
 extern char** environ;
 
@@ -41,19 +42,6 @@ inline int freePort() {
   int port = ntohs(addr.sin_port);
   ::close(fd);
   return port;
-}
-
-inline std::filesystem::path makeTempFolder(const std::string& tag) {
-  std::string pattern = (std::filesystem::temp_directory_path() / ("varlo-" + tag + "-XXXXXX")).string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-inline std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 struct ServerOptions {

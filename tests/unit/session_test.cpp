@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "server/server.h"
+#include "server/session.h"
+
+namespace {
+
+httplib::Request request(const std::string& cookieHeader, const std::string& query = "") {
+  httplib::Request r;
+  r.path = "/";
+  r.target = query.empty() ? "/" : "/?" + query;
+  if (!cookieHeader.empty()) r.headers.emplace("Cookie", cookieHeader);
+  return r;
+}
+
+std::string cookieFor(const SessionUser& u) { return "varlo_session=" + session::encode(u); }
+
+// Handlers under test here never touch the server; an in-memory one keeps the context honest.
+Server& idleServer() {
+  static Server server(db::Database::open(":memory:").value());
+  return server;
+}
+
+}  // namespace
+
+TEST(Session, CodecRoundTripAndTampering) {
+  session::setKey("unit-test-key");
+  SessionUser u{7, "José \"Zé\" <b>", "jose", "usuario", "en"};
+  std::string value = session::encode(u);
+  auto back = session::decode(value);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->ID, 7);
+  EXPECT_EQ(back->Nome, u.Nome);
+  EXPECT_EQ(back->Perfil, "usuario");
+
+  // Payload keys in the cookie's order.
+  auto payload = value.substr(0, value.find('.'));
+  EXPECT_EQ(payload.size() % 4, 0u);
+
+  SessionUser admin = u;
+  admin.Perfil = "admin";
+  std::string forged = session::encode(admin).substr(0, session::encode(admin).find('.')) + value.substr(value.find('.'));
+  EXPECT_FALSE(session::decode(forged));
+  EXPECT_FALSE(session::decode(payload));  // no dot
+  EXPECT_FALSE(session::decode(""));
+  session::setKey("another-key");
+  EXPECT_FALSE(session::decode(value));
+}
+
+TEST(Session, LanguageOfTheRequest) {
+  session::setKey("unit-test-key");
+  SessionUser noLang{1, "A", "a", "admin", ""};
+  struct Case {
+    std::string cookies;
+    std::string query;
+    bool ok;
+    std::string lang;
+  };
+  const std::vector<Case> cases = {
+      {cookieFor(noLang), "", true, "pt"},
+      {cookieFor(noLang) + "; varlo_lang=es", "", true, "es"},
+      {cookieFor(noLang) + "; varlo_lang=es", "set_lang=EN", true, "en"},
+      {cookieFor(noLang), "set_lang=%20es", true, "es"},
+      {cookieFor(noLang), "set_lang=fr", true, "pt"},
+      {"varlo_lang=en", "", false, "en"},
+      {"varlo_session=abc", "", false, "pt"},
+      {"", "set_lang=es", false, "es"},
+  };
+  for (const auto& c : cases) {
+    auto [user, ok] = session::GetSession(request(c.cookies, c.query));
+    EXPECT_EQ(ok, c.ok) << c.cookies << " ? " << c.query;
+    EXPECT_EQ(user.Lang, c.lang) << c.cookies << " ? " << c.query;
+  }
+}
+
+TEST(Session, RequireAuthReissuesOnlyForExactLanguages) {
+  session::setKey("unit-test-key");
+  SessionUser u{1, "A", "a", "usuario", "pt"};
+  struct Case {
+    std::string query;
+    bool reissued;
+    std::string lang;
+  };
+  const std::vector<Case> cases = {
+      {"set_lang=EN", true, "en"},
+      {"set_lang=fr", false, "pt"},
+      {"set_lang=%20es", false, "es"},  // the override trims, the re-issue does not
+      {"", false, "pt"},
+  };
+  for (const auto& c : cases) {
+    auto req = request(cookieFor(u), c.query);
+    httplib::Response res;
+    std::string seenLang;
+    auto handler = session::requireAuth([&](RequestContext& ctx) { seenLang = ctx.user.Lang; });
+    RequestContext ctx{req, res, idleServer(), {}};
+    handler(ctx);
+    EXPECT_EQ(seenLang, c.lang) << c.query;
+    EXPECT_EQ(res.get_header_value_count("Set-Cookie"), c.reissued ? 2u : 0u) << c.query;
+  }
+
+  // Without a session: 303 to /login; an ordinary user on an admin route: 303 to /.
+  auto anon = request("");
+  httplib::Response res;
+  RequestContext ctx{anon, res, idleServer(), {}};
+  bool ran = false;
+  session::requireAuth([&](RequestContext&) { ran = true; })(ctx);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(res.status, 303);
+  EXPECT_EQ(res.get_header_value("Location"), "/login");
+
+  auto plain = request(cookieFor(u));
+  httplib::Response res2;
+  RequestContext ctx2{plain, res2, idleServer(), {}};
+  session::requireAuth(session::requireAdminAuth([&](RequestContext&) { ran = true; }))(ctx2);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(res2.status, 303);
+  EXPECT_EQ(res2.get_header_value("Location"), "/");
+}
