@@ -1,7 +1,9 @@
 #include "server/templates.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "assets/assets.h"
@@ -16,8 +18,10 @@ const std::vector<std::string>& TemplateSet::pageNames() {
 
 namespace {
 
-std::shared_ptr<kainjow::mustache::mustache> parse(const std::string& text, std::string& error) {
-  auto tmpl = std::make_shared<kainjow::mustache::mustache>(text);
+using Mustache = kainjow::mustache::mustache;
+
+std::shared_ptr<const Mustache> parse(const std::string& text, std::string& error) {
+  auto tmpl = std::make_shared<const Mustache>(text);
   if (!tmpl->is_valid()) {
     error = tmpl->error_message();
     return nullptr;
@@ -25,30 +29,45 @@ std::shared_ptr<kainjow::mustache::mustache> parse(const std::string& text, std:
   return tmpl;
 }
 
+// The development override of a page, when one exists as a readable file.
+std::optional<std::string> readOverride(const std::string& name) {
+  std::filesystem::path path = std::filesystem::path("internal/web/templates") / name;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (!in || in.bad()) return std::nullopt;
+  return buf.str();
+}
+
 }  // namespace
+
+TemplateSet::Page TemplateSet::makePage(std::shared_ptr<const Mustache> parsed) {
+  return Page{parsed, std::make_shared<Mustache>(*parsed), std::make_shared<std::mutex>()};
+}
 
 Result<> TemplateSet::add(const std::string& name, const std::string& text) {
   std::string error;
   auto tmpl = parse(text, error);
   if (!tmpl) return fail(error);
-  pages_[name] = Page{tmpl};
+  pages_[name] = makePage(tmpl);
   return {};
 }
 
 void TemplateSet::load() {
   for (const auto& name : pageNames()) {
-    std::shared_ptr<kainjow::mustache::mustache> tmpl;
-    std::string error = "template não encontrado";
+    std::shared_ptr<const Mustache> tmpl;
+    std::string error = "arquivo templates/" + name + " não encontrado";
     if (auto text = assets::find("templates/" + name)) tmpl = parse(std::string(*text), error);
-    std::ifstream override("internal/web/templates/" + name, std::ios::binary);
-    if (override) {
-      std::ostringstream buf;
-      buf << override.rdbuf();
+    // An override that does not parse is ignored without a word: the
+    // compiled-in page stays, and only its own failure is reported.
+    if (auto text = readOverride(name)) {
       std::string overrideError;
-      if (auto local = parse(buf.str(), overrideError)) tmpl = local;
+      if (auto local = parse(*text, overrideError)) tmpl = local;
     }
     if (tmpl) {
-      pages_[name] = Page{tmpl};
+      pages_[name] = makePage(tmpl);
     } else {
       std::printf("Aviso ao carregar template %s: %s\n", name.c_str(), error.c_str());
       std::fflush(stdout);
@@ -59,8 +78,13 @@ void TemplateSet::load() {
 Result<std::string> TemplateSet::render(const std::string& name, const View& view) const {
   auto it = pages_.find(name);
   if (it == pages_.end()) return fail("template " + name + " não carregado");
-  std::lock_guard lock(*it->second.mu);
-  std::string out = it->second.tmpl->render(view);
-  if (!it->second.tmpl->is_valid()) return fail(it->second.tmpl->error_message());
+  const Page& page = it->second;
+  std::lock_guard lock(*page.mu);
+  std::string out = page.working->render(view);
+  if (!page.working->is_valid()) {
+    std::string error = page.working->error_message();
+    *page.working = *page.parsed;
+    return fail(error);
+  }
   return out;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
 
@@ -27,10 +28,14 @@ class TemplateSet {
 
  private:
   // The engine keeps render state in the template object, so one page renders
-  // at a time; pages are small and this is a desktop program.
+  // at a time; pages are small and this is a desktop program. A failed render
+  // leaves its error in the object and every later render would fail too, so
+  // the parsed original is kept to start afresh from.
   struct Page {
-    std::shared_ptr<kainjow::mustache::mustache> tmpl;
-    std::shared_ptr<std::mutex> mu = std::make_shared<std::mutex>();
+    std::shared_ptr<const kainjow::mustache::mustache> parsed;
+    std::shared_ptr<kainjow::mustache::mustache> working;
+    std::shared_ptr<std::mutex> mu;
   };
+  static Page makePage(std::shared_ptr<const kainjow::mustache::mustache> parsed);
   std::map<std::string, Page> pages_;
 };

@@ -1,0 +1,121 @@
+// The grid: category colours from the rows' data, row selection, and loading
+// further pages as the grid scrolls.
+import { $, $$, pageData, t } from './common.js';
+
+const body = $('#grid-body');
+const scroller = $('#grid-scroll');
+
+function entryRows() { return body ? $$('tr[data-id]', body) : []; }
+
+// A live row takes its category colour unless the category has none (white).
+export function applyRowColour(row) {
+  const colour = (row.dataset.cor || '').trim();
+  if (row.dataset.excluido === '1' || !colour || colour.toLowerCase() === '#ffffff') return;
+  if (window.CSS && CSS.supports('background-color', colour)) row.style.setProperty('--row-bg', colour);
+}
+
+let selected = null;
+
+export function selectRow(row) {
+  if (selected && selected !== row) selected.classList.remove('selected');
+  selected = row;
+  if (row) row.classList.add('selected');
+}
+
+// The selected row, or the first entry row (selected on the way) when none is.
+export function selectedOrFirst() {
+  if (selected && selected.isConnected) return selected;
+  const first = entryRows()[0];
+  if (first) selectRow(first);
+  return first || null;
+}
+
+export function initGrid({ onRowOpen } = {}) {
+  if (!body) return;
+  entryRows().forEach(applyRowColour);
+  body.addEventListener('click', (e) => {
+    if (e.target.closest('.st')) return;
+    const row = e.target.closest('tr[data-id]');
+    if (row) selectRow(row);
+  });
+  body.addEventListener('dblclick', (e) => {
+    if (e.target.closest('.st')) return;
+    const row = e.target.closest('tr[data-id]');
+    if (!row) return;
+    selectRow(row);
+    if (onRowOpen) onRowOpen(row);
+  });
+  initPaging();
+}
+
+// ---- further pages ----
+const paging = { page: Number(pageData.pagina) || 1, total: Number(pageData.total_paginas) || 1, loading: false };
+
+function indicator() {
+  const box = $('#load-indicator');
+  if (!box) return null;
+  return {
+    more: $('.load-more', box),
+    all: $('.all-loaded', box),
+    spinner: $('.spinner', box),
+    text: $('.load-text', box),
+    button: $('#btn-load-more', box),
+  };
+}
+
+function showIdle(ui) {
+  const done = paging.page >= paging.total;
+  ui.more.hidden = done;
+  ui.all.hidden = !done;
+  ui.spinner.hidden = true;
+  ui.button.disabled = false;
+  ui.button.textContent = t('load_more');
+  ui.text.textContent = t('scroll_to_load');
+  ui.text.classList.remove('load-error');
+}
+
+export async function loadNextPage() {
+  const ui = indicator();
+  if (!ui || paging.loading || paging.page >= paging.total) return;
+  paging.loading = true;
+  paging.page += 1;
+  ui.spinner.hidden = false;
+  ui.button.disabled = true;
+  ui.button.textContent = t('loading');
+  try {
+    const url = new URL(window.location.href);
+    url.searchParams.set('pagina', String(paging.page));
+    const res = await fetch(url, { credentials: 'same-origin', headers: { Accept: 'text/html' } });
+    if (!res.ok || res.redirected) throw new Error(`HTTP ${res.status}`);
+    const doc = new DOMParser().parseFromString(await res.text(), 'text/html');
+    const grid = doc.getElementById('grid-body');
+    if (!grid) throw new Error('no grid in answer');
+    for (const row of grid.querySelectorAll('tr[data-id]')) {
+      const adopted = document.importNode(row, true);
+      applyRowColour(adopted);
+      body.append(adopted);
+    }
+    showIdle(ui);
+  } catch (err) {
+    paging.page -= 1;
+    ui.spinner.hidden = true;
+    ui.button.disabled = false;
+    ui.button.textContent = 'Tentar novamente';
+    ui.text.textContent = 'Erro ao carregar. Tente novamente.';
+    ui.text.classList.add('load-error');
+    console.error('page load failed', err);
+  } finally {
+    paging.loading = false;
+  }
+}
+
+function nearEnd() {
+  return Math.ceil(scroller.scrollTop + scroller.clientHeight) >= scroller.scrollHeight - 150;
+}
+
+function initPaging() {
+  const ui = indicator();
+  if (!ui || !scroller) return;
+  ui.button.addEventListener('click', () => loadNextPage());
+  scroller.addEventListener('scroll', () => { if (nearEnd()) loadNextPage(); }, { passive: true });
+}
