@@ -64,7 +64,8 @@ std::string etagOf(std::string_view data) {
 }
 
 void sendContent(RequestContext& ctx, std::string body, const std::string& type) {
-  ctx.res.status = 200;
+  // The library cuts the body to the requested ranges; the status must say so.
+  ctx.res.status = ctx.req.ranges.empty() ? 200 : 206;
   ctx.res.set_header("Accept-Ranges", "bytes");
   ctx.res.body = std::move(body);
   ctx.res.set_header("Content-Type", type);

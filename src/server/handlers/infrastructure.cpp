@@ -18,12 +18,10 @@ std::string below(const std::string& path, const std::string& prefix) {
 }
 
 // A file of the working directory wins over the compiled-in one of the same name.
-void serveOverridable(RequestContext& ctx, const std::string& name, const std::string& type) {
+void serveOverridable(RequestContext& ctx, const std::string& name) {
   std::error_code ec;
   if (std::filesystem::is_regular_file(name, ec)) return files::serveFile(ctx, name);
-  auto data = assets::find("static/" + name);
-  if (!data) return files::notFound(ctx);
-  http::sendRaw(ctx.res, 200, std::string(*data), type);
+  files::serveEmbedded(ctx, "static", name);
 }
 
 }  // namespace
@@ -43,8 +41,8 @@ void handleSaidaFolder(RequestContext& ctx) {
   files::serveFolder(ctx, "saida", below(ctx.req.path, "/saida/"));
 }
 
-void handleLogo(RequestContext& ctx) { serveOverridable(ctx, "logo.png", "image/png"); }
-void handleManifest(RequestContext& ctx) { serveOverridable(ctx, "manifest.json", "application/json"); }
+void handleLogo(RequestContext& ctx) { serveOverridable(ctx, "logo.png"); }
+void handleManifest(RequestContext& ctx) { serveOverridable(ctx, "manifest.json"); }
 
 void handlePing(RequestContext& ctx) {
   std::optional<std::chrono::system_clock::time_point> last;
