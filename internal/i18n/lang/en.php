@@ -266,6 +266,7 @@ return [
     'account_updated_success'               => 'Cash box updated successfully!',
     'account_created_success'               => 'Cash box created successfully!',
     'account_cannot_delete_has_flow'        => 'Cannot delete: there are entries linked to this cash box.',
+    'plan_cannot_delete_has_flow'           => 'Cannot delete: there are entries linked to this category.',
     'account_deleted_success'               => 'Cash box deleted successfully!',
     'clean_or_new'                          => 'Clear / New',
     'back_to_system'                        => 'Back to System',

@@ -266,6 +266,7 @@ return [
     'account_updated_success'               => '¡Caja actualizada con éxito!',
     'account_created_success'               => '¡Caja creada con éxito!',
     'account_cannot_delete_has_flow'        => 'No se puede eliminar: existen movimientos vinculados a esta caja.',
+    'plan_cannot_delete_has_flow'           => 'No se puede eliminar: existen movimientos vinculados a esta cuenta del plan.',
     'account_deleted_success'               => '¡Caja eliminada con éxito!',
     'clean_or_new'                          => 'Limpiar / Nuevo',
     'back_to_system'                        => 'Volver al Sistema',

@@ -266,6 +266,7 @@ return [
     'account_updated_success'               => 'Caixa atualizado com sucesso!',
     'account_created_success'               => 'Caixa cadastrado com sucesso!',
     'account_cannot_delete_has_flow'        => 'Não é possível excluir: existem lançamentos vinculados a este caixa.',
+    'plan_cannot_delete_has_flow'           => 'Não é possível excluir: existem lançamentos vinculados a este plano de contas.',
     'account_deleted_success'               => 'Caixa excluído com sucesso!',
     'clean_or_new'                          => 'Limpar / Novo',
     'back_to_system'                        => 'Voltar ao Sistema',

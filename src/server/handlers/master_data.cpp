@@ -1,8 +1,104 @@
-#include "server/handlers/handlers.h"
+// Cash boxes and the chart of accounts: the standalone boxes page and the
+// saves and deletes posted by the main page's windows.
+#include <charconv>
 
-// Not built yet: the routes answer 501 until this feature lands.
-void handleContas(RequestContext& ctx) { handleNotImplemented(ctx); }
-void handleSalvarConta(RequestContext& ctx) { handleNotImplemented(ctx); }
-void handleExcluirConta(RequestContext& ctx) { handleNotImplemented(ctx); }
-void handleSalvarPlano(RequestContext& ctx) { handleNotImplemented(ctx); }
-void handleExcluirPlano(RequestContext& ctx) { handleNotImplemented(ctx); }
+#include "core/strings.h"
+#include "server/handlers/handlers.h"
+#include "server/http_util.h"
+#include "server/master_data_view.h"
+#include "server/page.h"
+#include "server/server.h"
+#include "server/template_functions.h"
+
+namespace {
+
+// A code field of the form or query; anything that is not a whole integer is 0.
+std::int64_t codeField(const httplib::Request& req, const std::string& name) {
+  std::string text = http::formValue(req, name);
+  std::int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+// The first of the fields that holds a non-empty value.
+std::int64_t codeOf(const httplib::Request& req, const std::string& field, const std::string& fallback) {
+  return http::formValue(req, field).empty() ? codeField(req, fallback) : codeField(req, field);
+}
+
+bool flagField(const httplib::Request& req, const std::string& name) { return http::formValue(req, name) == "1"; }
+
+// Ordinary users may not touch a box reserved to administrators; when the
+// check itself fails, nothing is touched either.
+bool mayChangeConta(RequestContext& ctx, std::int64_t codigo) {
+  if (ctx.user.isAdmin() || codigo < 1) return true;
+  auto restrita = ctx.server.ContasRepo.ContaSomenteAdministrador(codigo);
+  return restrita && !*restrita;
+}
+
+View contaView(const Conta& conta) {
+  View v;
+  v.set("CodigoContas", std::to_string(conta.CodigoContas));
+  v.set("Descricao", conta.Descricao);
+  v.set("Administrador", conta.Administrador ? View::type::bool_true : View::type::bool_false);
+  v.set("Json", page_fn::toJson(conta));
+  return v;
+}
+
+}  // namespace
+
+void handleContas(RequestContext& ctx) {
+  auto contas = ctx.server.ContasRepo.GetTodasContas(ctx.user.isAdmin());
+  View lista{View::type::list};
+  if (contas) {
+    for (const auto& conta : *contas) lista.push_back(contaView(conta));
+  }
+  View view;
+  view.set("Contas", lista);
+  view.set("SemContas", lista.is_empty_list() ? View::type::bool_true : View::type::bool_false);
+  renderPage(ctx, "contas.html", std::move(view), ctx.user.Lang);
+}
+
+void handleSalvarConta(RequestContext& ctx) {
+  if (ctx.req.method == "POST") {
+    Conta conta{codeField(ctx.req, "codigocontas"), str::trim(http::formValue(ctx.req, "descricao")),
+                flagField(ctx.req, "administrador")};
+    if (!conta.Descricao.empty() && mayChangeConta(ctx, conta.CodigoContas)) {
+      (void)ctx.server.ContasRepo.SaveConta(conta);
+    }
+  }
+  http::redirect(ctx.res, master_data::contasLocation());
+}
+
+void handleExcluirConta(RequestContext& ctx) {
+  std::int64_t codigo = codeOf(ctx.req, "codigocontas", "id");
+  bool emUso = false;
+  if (codigo > 0 && mayChangeConta(ctx, codigo)) {
+    auto r = ctx.server.ContasRepo.DeleteConta(codigo);
+    emUso = !r && r.error().message == ContasRepository::kContaEmUso;
+  }
+  http::redirect(ctx.res, master_data::contasLocation(emUso));
+}
+
+void handleSalvarPlano(RequestContext& ctx) {
+  if (ctx.req.method == "POST") {
+    PlanoDeContas plano{codeField(ctx.req, "codigo"),
+                        str::trim(http::formValue(ctx.req, "descricao")),
+                        str::trim(http::formValue(ctx.req, "mnemonico")),
+                        flagField(ctx.req, "mostrar"),
+                        str::trim(http::formValue(ctx.req, "tipo")),
+                        str::trim(http::formValue(ctx.req, "corfundo")),
+                        flagField(ctx.req, "administrador")};
+    if (!plano.Descricao.empty()) (void)ctx.server.ContasRepo.SavePlano(plano);
+  }
+  http::redirect(ctx.res, master_data::planosLocation());
+}
+
+void handleExcluirPlano(RequestContext& ctx) {
+  std::int64_t codigo = codeOf(ctx.req, "codigo", "id");
+  bool emUso = false;
+  if (codigo > 0) {
+    auto r = ctx.server.ContasRepo.DeletePlano(codigo);
+    emUso = !r && r.error().message == ContasRepository::kPlanoEmUso;
+  }
+  http::redirect(ctx.res, master_data::planosLocation(emUso));
+}
