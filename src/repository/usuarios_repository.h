@@ -1,10 +1,54 @@
 #pragma once
+// The usuarios table: people who sign in, their profiles and their passwords.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
 #include "db/database.h"
+#include "models/usuario.h"
+
+// bcrypt with cost 10 through libxcrypt. New hashes are "$2b$"; "$2a$" and
+// "$2y$" hashes written by other bcrypt implementations verify as well.
+namespace password {
+
+// bcrypt reads at most 72 bytes; a longer password is refused rather than
+// silently cut, and so is one holding a NUL byte, which would end it early.
+inline constexpr std::size_t kMaxBytes = 72;
+
+Result<std::string> hash(std::string_view plain);
+// True only when hash is a bcrypt hash of plain.
+bool matches(std::string_view plain, const std::string& hash);
+
+}  // namespace password
 
 class UsuariosRepository {
  public:
   explicit UsuariosRepository(db::Database& db) : db_(db) {}
 
+  // Every user ordered by id, without the password hash.
+  Result<std::vector<Usuario>> GetUsuarios();
+  Result<Usuario> GetUsuarioByID(std::int64_t id);
+  Result<Usuario> GetUsuarioByUsername(const std::string& login);
+
+  // The user whose login and password match. An inactive user is refused
+  // before the password is compared.
+  Result<Usuario> Authenticate(const std::string& login, const std::string& senha);
+
+  // Inserts (ID 0 or less) or updates the user; an empty senha keeps the
+  // stored password of an existing user and is refused for a new one.
+  Result<> SaveUsuario(const Usuario& user, const std::string& senha);
+  Result<> ChangePassword(std::int64_t id, const std::string& atual, const std::string& nova);
+  // Deleting an id that does not exist is not an error.
+  Result<> DeleteUsuario(std::int64_t id);
+
+  // Users whose profile is exactly "admin", active or not.
+  Result<std::int64_t> contarAdministradores();
+  // The same count for display: 0 when it cannot be read.
+  std::int64_t countAdmins();
+
  private:
+  Result<Usuario> readOne(const std::string& where, const db::Params& params);
   db::Database& db_;
 };

@@ -1,7 +1,188 @@
-#include "server/handlers/handlers.h"
+// Signing in and out, registering administrators, and leaving the application.
+#include <chrono>
 
-// Not built yet: the routes answer 501 until this feature lands.
-void handleLogin(RequestContext& ctx) { handleNotImplemented(ctx); }
-void handleRegister(RequestContext& ctx) { handleNotImplemented(ctx); }
-void handleLogout(RequestContext& ctx) { handleNotImplemented(ctx); }
-void handleExit(RequestContext& ctx) { handleNotImplemented(ctx); }
+#include "core/strings.h"
+#include "i18n/dictionary.h"
+#include "server/handlers/handlers.h"
+#include "server/http_util.h"
+#include "server/page.h"
+#include "server/server.h"
+#include "server/session.h"
+
+namespace {
+
+// The sign-in pages carry any language code along (unknown ones show
+// Portuguese texts), but only one that can travel back in a cookie.
+bool isCookieSafe(const std::string& v) {
+  if (v.empty() || v.size() > 16) return false;
+  for (unsigned char c : v)
+    if (c <= 0x20 || c >= 0x7f || c == '"' || c == ',' || c == ';' || c == '\\') return false;
+  return true;
+}
+
+struct PageLanguage {
+  std::string code;
+  bool cookieWritten = false;
+};
+
+PageLanguage pageLanguage(RequestContext& ctx) {
+  auto chosen = http::queryValues(ctx.req, "set_lang");
+  if (!chosen.empty() && isCookieSafe(chosen.front())) {
+    session::SetLangCookie(ctx.res, chosen.front());
+    return {chosen.front(), true};
+  }
+  if (auto c = http::cookie(ctx.req, "varlo_lang"); c && isCookieSafe(*c)) return {*c};
+  return {"pt"};
+}
+
+View languageSwitch(const std::string& lang) {
+  struct Option {
+    const char* code;
+    const char* flag;
+    const char* label;
+    const char* title;
+  };
+  static const Option options[] = {
+      {"pt", "🇧🇷", "PT", "Português"}, {"en", "🇺🇸", "EN", "English"}, {"es", "🇪🇸", "ES", "Español"}};
+  View list{View::type::list};
+  for (const auto& o : options) {
+    View item;
+    item.set("Href", std::string("?set_lang=") + o.code);
+    item.set("Flag", o.flag);
+    item.set("Label", o.label);
+    item.set("Title", o.title);
+    item.set("Active", lang == o.code ? View::type::bool_true : View::type::bool_false);
+    list.push_back(item);
+  }
+  return list;
+}
+
+struct AuthPage {
+  std::string lang;
+  std::string message;
+  std::string messageType;
+  std::int64_t admins = 0;
+};
+
+View authView(const AuthPage& p) {
+  View v;
+  v.set("Languages", languageSwitch(p.lang));
+  v.set("Message", p.message);
+  v.set("MessageType", p.messageType);
+  v.set("HasMessage", p.message.empty() ? View::type::bool_false : View::type::bool_true);
+  v.set("TemAdministrador", std::to_string(p.admins));
+  return v;
+}
+
+// A missing page answers with its own text rather than the generic one.
+bool requirePage(RequestContext& ctx, const std::string& page) {
+  if (ctx.server.Templates.has(page)) return true;
+  http::sendRaw(ctx.res, 500, "Template " + page + " não encontrado", "text/plain; charset=utf-8");
+  return false;
+}
+
+void renderLogin(RequestContext& ctx, const AuthPage& p, const std::string& usuarioVal) {
+  if (!requirePage(ctx, "login.html")) return;
+  View v = authView(p);
+  v.set("UsuarioVal", usuarioVal);
+  v.set("RegisterText", i18n::T(p.lang, p.admins == 0 ? "auth_register_first_admin" : "auth_register_admin"));
+  renderPage(ctx, "login.html", v, p.lang);
+}
+
+void renderRegister(RequestContext& ctx, const AuthPage& p) {
+  if (!requirePage(ctx, "register.html")) return;
+  View v = authView(p);
+  v.set("Subtitle", i18n::T(p.lang, p.admins > 0 ? "auth_new_admin_access" : "auth_first_system_access"));
+  renderPage(ctx, "register.html", v, p.lang);
+}
+
+const char* const kGoodbyePage = R"(<!DOCTYPE html>
+<html lang="pt">
+<head>
+<meta charset="utf-8">
+<title>Saindo...</title>
+<style>
+  html, body { height: 100%; margin: 0; }
+  body { background: #0f172a; color: #fff; font-family: sans-serif;
+         display: flex; flex-direction: column; align-items: center; justify-content: center; }
+  p { color: #94a3b8; }
+</style>
+</head>
+<body>
+<h1>Encerrando o Varlo...</h1>
+<p>Fechando o aplicativo...</p>
+<script>
+  window.close();
+  setTimeout(function () { window.close(); }, 200);
+</script>
+</body>
+</html>
+)";
+
+}  // namespace
+
+void handleLogin(RequestContext& ctx) {
+  PageLanguage lang = pageLanguage(ctx);
+  AuthPage page{.lang = lang.code, .admins = ctx.server.UsuariosRepo.countAdmins()};
+  if (ctx.req.method == "GET") return renderLogin(ctx, page, "admin");
+
+  std::string login = str::trim(http::formValue(ctx.req, "usuario"));
+  auto user = ctx.server.UsuariosRepo.Authenticate(login, http::formValue(ctx.req, "senha"));
+  if (!user) {
+    // The same text whatever failed: the page never tells which part was wrong.
+    page.message = i18n::T(page.lang, "auth_invalid_credentials");
+    page.messageType = "error";
+    return renderLogin(ctx, page, login);
+  }
+  (void)session::SetSession(ctx.res, user->ID, user->Nome, user->Usuario, user->Perfil, page.lang);
+  if (!lang.cookieWritten) session::SetLangCookie(ctx.res, page.lang);
+  http::redirect(ctx.res, "/");
+}
+
+void handleRegister(RequestContext& ctx) {
+  AuthPage page{.lang = pageLanguage(ctx).code};
+  auto admins = ctx.server.UsuariosRepo.contarAdministradores();
+  page.admins = admins.value_or(0);
+  // Open to anyone only while the database surely has no administrator; when
+  // the count cannot be read the page stays an administrator's.
+  if (!admins || *admins > 0) {
+    auto [current, ok] = session::GetSession(ctx.req);
+    if (!ok) return http::redirect(ctx.res, "/login");
+    if (current.Perfil != "admin") return http::redirect(ctx.res, "/");
+  }
+  if (ctx.req.method == "GET") return renderRegister(ctx, page);
+
+  std::string senha = http::formValue(ctx.req, "senha");
+  if (senha != http::formValue(ctx.req, "confirmacao")) {
+    page.message = i18n::T(page.lang, "auth_passwords_dont_match");
+    page.messageType = "error";
+    return renderRegister(ctx, page);
+  }
+  Usuario admin;
+  admin.Nome = str::trim(http::formValue(ctx.req, "nome"));
+  admin.Usuario = str::trim(http::formValue(ctx.req, "usuario"));
+  admin.Perfil = "admin";
+  admin.Ativo = 1;
+  if (auto saved = ctx.server.UsuariosRepo.SaveUsuario(admin, senha); !saved) {
+    page.message = saved.error().message;
+    page.messageType = "error";
+  } else {
+    page.message = i18n::T(page.lang, "auth_admin_registered_success");
+    page.messageType = "success";
+    page.admins = ctx.server.UsuariosRepo.countAdmins();
+  }
+  renderRegister(ctx, page);
+}
+
+void handleLogout(RequestContext& ctx) {
+  session::ClearSession(ctx.res);
+  http::redirect(ctx.res, "/login");
+}
+
+void handleExit(RequestContext& ctx) {
+  session::ClearSession(ctx.res);
+  http::sendRaw(ctx.res, 200, kGoodbyePage, "text/html; charset=utf-8");
+  // Ending the process is for the person at this machine; from elsewhere the
+  // page only signs out.
+  if (http::isLoopback(ctx.req)) ctx.server.exitAfter(std::chrono::milliseconds(300));
+}

@@ -1,7 +1,95 @@
-#include "server/handlers/handlers.h"
+// The administrator's user management and every user's own password change.
+#include <charconv>
 
-// Not built yet: the routes answer 501 until this feature lands.
-void handleAlterarSenha(RequestContext& ctx) { handleNotImplemented(ctx); }
-void handleUsuarios(RequestContext& ctx) { handleNotImplemented(ctx); }
-void handleSalvarUsuario(RequestContext& ctx) { handleNotImplemented(ctx); }
-void handleExcluirUsuario(RequestContext& ctx) { handleNotImplemented(ctx); }
+#include "core/strings.h"
+#include "i18n/dictionary.h"
+#include "server/handlers/handlers.h"
+#include "server/http_util.h"
+#include "server/page.h"
+#include "server/server.h"
+#include "server/template_functions.h"
+
+namespace {
+
+constexpr const char* kUsersModal = "/?modal_usuarios=1";
+
+// A whole decimal integer; anything else (missing, blank, "7x") is 0.
+std::int64_t parseId(const std::string& text) {
+  std::int64_t id = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (ec != std::errc() || end != text.data() + text.size()) return 0;
+  return id;
+}
+
+View usuarioRow(const Usuario& u, const SessionUser& current) {
+  View row;
+  row.set("ID", std::to_string(u.ID));
+  row.set("Nome", u.Nome);
+  row.set("Usuario", u.Usuario);
+  row.set("Perfil", u.Perfil);
+  row.set("PerfilClass", u.isAdmin() ? "badge-admin" : "badge-user");
+  row.set("Ativo", u.isActive() ? "Sim" : "Não");
+  // Nobody deletes their own account.
+  row.set("PodeExcluir", u.ID != current.ID ? View::type::bool_true : View::type::bool_false);
+  row.set("ExcluirHref", "/usuarios/excluir?id=" + std::to_string(u.ID));
+  return row;
+}
+
+}  // namespace
+
+void handleUsuarios(RequestContext& ctx) {
+  auto users = ctx.server.UsuariosRepo.GetUsuarios().value_or(std::vector<Usuario>{});
+  View list{View::type::list};
+  for (const auto& u : users) list.push_back(usuarioRow(u, ctx.user));
+  View v;
+  v.set("UsuariosList", list);
+  v.set("UsuariosJson", page_fn::toJson(users));
+  renderPage(ctx, "usuarios.html", v, ctx.user.Lang);
+}
+
+void handleSalvarUsuario(RequestContext& ctx) {
+  if (ctx.req.method != "POST") return http::redirect(ctx.res, kUsersModal);
+  Usuario user;
+  user.ID = parseId(http::formValue(ctx.req, "id"));
+  user.Nome = str::trim(http::formValue(ctx.req, "nome"));
+  user.Usuario = str::trim(http::formValue(ctx.req, "usuario"));
+  user.Perfil = http::formValue(ctx.req, "perfil");
+  // Only the main page's users window has the "ativo" box; the standalone page
+  // always saves active users.
+  user.Ativo = 1;
+  if (http::formValue(ctx.req, "salvar_usuario") == "1") user.Ativo = http::formValue(ctx.req, "ativo") == "1" ? 1 : 0;
+  // An administrator cannot lock themselves out: their own account stays an
+  // active administrator, so the last one can never vanish and reopen the
+  // first-run registration to anyone.
+  if (user.ID > 0 && user.ID == ctx.user.ID) {
+    user.Ativo = 1;
+    user.Perfil = "admin";
+  }
+  (void)ctx.server.UsuariosRepo.SaveUsuario(user, http::formValue(ctx.req, "senha"));
+  http::redirect(ctx.res, kUsersModal);
+}
+
+void handleExcluirUsuario(RequestContext& ctx) {
+  std::int64_t id = parseId(http::formValue(ctx.req, "id"));
+  if (id == 0) id = parseId(http::queryValue(ctx.req, "id"));
+  if (id > 0 && id != ctx.user.ID) (void)ctx.server.UsuariosRepo.DeleteUsuario(id);
+  http::redirect(ctx.res, kUsersModal);
+}
+
+// The outcome travels back to the main page's password window in the query:
+// senha_ok=1 on success, senha_erro=<text> otherwise.
+void handleAlterarSenha(RequestContext& ctx) {
+  if (ctx.req.method != "POST") return http::redirect(ctx.res, "/");
+  std::string nova = http::formValue(ctx.req, "nova_senha");
+  std::string erro;
+  if (nova.empty()) {
+    erro = "a nova senha deve ter no mínimo 4 caracteres";
+  } else if (nova != http::formValue(ctx.req, "confirmacao_senha")) {
+    erro = i18n::T(ctx.user.Lang, "auth_passwords_dont_match");
+  } else if (auto r = ctx.server.UsuariosRepo.ChangePassword(ctx.user.ID, http::formValue(ctx.req, "senha_atual"), nova);
+             !r) {
+    erro = r.error().message;
+  }
+  if (erro.empty()) return http::redirect(ctx.res, "/?modal_senha=1&senha_ok=1");
+  http::redirect(ctx.res, "/?modal_senha=1&senha_erro=" + str::urlEncode(erro));
+}

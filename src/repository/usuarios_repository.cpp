@@ -1,0 +1,182 @@
+#include "repository/usuarios_repository.h"
+
+#include <crypt.h>
+#include <openssl/crypto.h>
+
+#include <ctime>
+#include <memory>
+
+#include "core/clock.h"
+
+namespace password {
+namespace {
+
+bool isBcrypt(std::string_view hash) {
+  return hash.starts_with("$2a$") || hash.starts_with("$2b$") || hash.starts_with("$2y$");
+}
+
+Result<> checkLength(std::string_view plain) {
+  if (plain.size() > kMaxBytes) return fail("a senha não pode ter mais de 72 bytes");
+  if (plain.find('\0') != std::string_view::npos) return fail("a senha não pode conter o caractere nulo");
+  return {};
+}
+
+// crypt_data is 32 KiB: too large for the small stacks of request threads.
+std::unique_ptr<crypt_data> scratch() { return std::make_unique<crypt_data>(); }
+
+}  // namespace
+
+Result<std::string> hash(std::string_view plain) {
+  if (auto ok = checkLength(plain); !ok) return std::unexpected(ok.error());
+  char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+  if (!crypt_gensalt_rn("$2b$", 10, nullptr, 0, salt, sizeof salt)) return fail("falha ao gerar o sal da senha");
+  std::string text(plain);
+  auto data = scratch();
+  const char* out = crypt_r(text.c_str(), salt, data.get());
+  // libxcrypt signals failure with a text starting with "*" instead of a null pointer.
+  if (!out || out[0] == '*') return fail("falha ao gerar o hash da senha");
+  return std::string(out);
+}
+
+bool matches(std::string_view plain, const std::string& hash) {
+  if (!isBcrypt(hash) || !checkLength(plain)) return false;
+  std::string text(plain);
+  auto data = scratch();
+  const char* out = crypt_r(text.c_str(), hash.c_str(), data.get());
+  if (!out || out[0] == '*') return false;
+  std::string_view computed(out);
+  return computed.size() == hash.size() && CRYPTO_memcmp(computed.data(), hash.data(), hash.size()) == 0;
+}
+
+}  // namespace password
+
+namespace {
+
+// One text for both an unknown login and a wrong password, so that the answer
+// does not tell which logins exist.
+constexpr const char* kInvalidCredentials = "usuário ou senha inválidos";
+constexpr const char* kColumns = "id, nome, usuario, senha, perfil, ativo, datacadastro";
+
+std::optional<std::chrono::system_clock::time_point> parseLocal(const std::string& text) {
+  std::tm parts{};
+  const char* end = strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &parts);
+  if (!end || *end != '\0') return std::nullopt;
+  parts.tm_isdst = -1;
+  std::time_t secs = std::mktime(&parts);
+  if (secs == static_cast<std::time_t>(-1)) return std::nullopt;
+  return std::chrono::system_clock::from_time_t(secs);
+}
+
+Usuario readRow(db::Statement& st) {
+  Usuario u;
+  u.ID = st.getInt(0);
+  u.Nome = st.getText(1);
+  u.Usuario = st.getText(2);
+  u.Senha = st.getText(3);
+  u.Perfil = st.getText(4);
+  u.Ativo = st.getInt(5);
+  u.DataCadastro = parseLocal(st.getText(6));
+  return u;
+}
+
+}  // namespace
+
+Result<std::vector<Usuario>> UsuariosRepository::GetUsuarios() {
+  auto lease = db_.acquire();
+  if (!lease) return std::unexpected(lease.error());
+  std::vector<Usuario> out;
+  auto r = (*lease)->query(std::string("SELECT ") + kColumns + " FROM usuarios ORDER BY id", {},
+                           [&](db::Statement& st) {
+                             out.push_back(readRow(st));
+                             out.back().Senha.clear();
+                             return true;
+                           });
+  if (!r) return std::unexpected(r.error());
+  return out;
+}
+
+Result<Usuario> UsuariosRepository::readOne(const std::string& where, const db::Params& params) {
+  auto lease = db_.acquire();
+  if (!lease) return std::unexpected(lease.error());
+  std::optional<Usuario> found;
+  auto r = (*lease)->query(std::string("SELECT ") + kColumns + " FROM usuarios WHERE " + where, params,
+                           [&](db::Statement& st) {
+                             found = readRow(st);
+                             return false;
+                           });
+  if (!r) return std::unexpected(r.error());
+  if (!found) return fail("usuário não encontrado");
+  return *found;
+}
+
+Result<Usuario> UsuariosRepository::GetUsuarioByID(std::int64_t id) { return readOne("id = ?", {id}); }
+
+Result<Usuario> UsuariosRepository::GetUsuarioByUsername(const std::string& login) {
+  return readOne("usuario = ?", {login});
+}
+
+Result<Usuario> UsuariosRepository::Authenticate(const std::string& login, const std::string& senha) {
+  auto user = GetUsuarioByUsername(login);
+  if (!user) return fail(kInvalidCredentials);
+  if (!user->isActive()) return fail("usuário inativo no sistema");
+  if (!password::matches(senha, user->Senha)) return fail(kInvalidCredentials);
+  return user;
+}
+
+Result<> UsuariosRepository::SaveUsuario(const Usuario& user, const std::string& senha) {
+  std::string hash;
+  if (user.ID <= 0 && senha.empty()) return fail("a senha é obrigatória para novos usuários");
+  if (!senha.empty()) {
+    auto h = password::hash(senha);
+    if (!h) return std::unexpected(h.error());
+    hash = std::move(*h);
+  }
+  auto lease = db_.acquire();
+  if (!lease) return std::unexpected(lease.error());
+  Result<std::int64_t> r;
+  if (user.ID <= 0) {
+    r = (*lease)->execute(
+        "INSERT INTO usuarios (nome, usuario, senha, perfil, ativo, datacadastro) VALUES (?, ?, ?, ?, ?, ?)",
+        {user.Nome, user.Usuario, hash, user.Perfil, user.Ativo, clock_text::now()});
+  } else if (!hash.empty()) {
+    r = (*lease)->execute("UPDATE usuarios SET nome = ?, usuario = ?, senha = ?, perfil = ?, ativo = ? WHERE id = ?",
+                          {user.Nome, user.Usuario, hash, user.Perfil, user.Ativo, user.ID});
+  } else {
+    r = (*lease)->execute("UPDATE usuarios SET nome = ?, usuario = ?, perfil = ?, ativo = ? WHERE id = ?",
+                          {user.Nome, user.Usuario, user.Perfil, user.Ativo, user.ID});
+  }
+  if (!r) return std::unexpected(r.error());
+  return {};
+}
+
+Result<> UsuariosRepository::ChangePassword(std::int64_t id, const std::string& atual, const std::string& nova) {
+  auto user = GetUsuarioByID(id);
+  if (!user) return fail("usuário não encontrado");
+  if (!password::matches(atual, user->Senha)) return fail("a senha atual informada está incorreta");
+  if (nova.size() < 4) return fail("a nova senha deve ter no mínimo 4 caracteres");
+  auto hash = password::hash(nova);
+  if (!hash) return std::unexpected(hash.error());
+  auto lease = db_.acquire();
+  if (!lease) return std::unexpected(lease.error());
+  if (auto r = (*lease)->execute("UPDATE usuarios SET senha = ? WHERE id = ?", {*hash, id}); !r)
+    return std::unexpected(r.error());
+  return {};
+}
+
+Result<> UsuariosRepository::DeleteUsuario(std::int64_t id) {
+  auto lease = db_.acquire();
+  if (!lease) return std::unexpected(lease.error());
+  if (auto r = (*lease)->execute("DELETE FROM usuarios WHERE id = ?", {id}); !r) return std::unexpected(r.error());
+  return {};
+}
+
+Result<std::int64_t> UsuariosRepository::contarAdministradores() {
+  auto users = GetUsuarios();
+  if (!users) return std::unexpected(users.error());
+  std::int64_t n = 0;
+  for (const auto& u : *users)
+    if (u.isAdmin()) ++n;
+  return n;
+}
+
+std::int64_t UsuariosRepository::countAdmins() { return contarAdministradores().value_or(0); }

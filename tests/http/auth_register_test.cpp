@@ -1,0 +1,89 @@
+// Registering administrators: open on a database without one, an
+// administrator's action afterwards.
+#include <gtest/gtest.h>
+
+#include "auth_support.h"
+
+using namespace auth_support;
+
+namespace {
+
+httplib::Params registration(const std::string& login, const std::string& senha, const std::string& confirmacao) {
+  return {{"nome", " Primeira Pessoa "}, {"usuario", login}, {"senha", senha}, {"confirmacao", confirmacao},
+          {"registrar_admin", "1"}};
+}
+
+}  // namespace
+
+TEST(AuthRegisterHttp, FirstAdministratorOnANewDatabase) {
+  TestServer s(withoutAdmin());
+  EXPECT_EQ(text(s, "SELECT COUNT(*) FROM usuarios"), "0");
+  auto login = s.client().Get("/login");
+  EXPECT_NE(login->body.find("Cadastrar o primeiro administrador"), std::string::npos);
+
+  auto page = s.client().Get("/register");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("Primeiro acesso: cadastre o administrador do sistema"), std::string::npos);
+
+  auto mismatch = s.client().Post("/register", registration("chefe", "abcd", "abce"));
+  EXPECT_NE(mismatch->body.find(R"(<div class="auth-message error">As senhas não conferem.</div>)"), std::string::npos);
+  auto empty = s.client().Post("/register", registration("chefe", "", ""));
+  EXPECT_NE(empty->body.find("a senha é obrigatória para novos usuários"), std::string::npos);
+  EXPECT_EQ(text(s, "SELECT COUNT(*) FROM usuarios"), "0");
+
+  auto ok = s.client().Post("/register", registration(" chefe ", "abcd", "abcd"));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+  EXPECT_NE(ok->body.find("Administrador cadastrado com sucesso. Faça login agora."), std::string::npos);
+  EXPECT_NE(ok->body.find("Crie o acesso de mais um administrador do sistema"), std::string::npos);
+  EXPECT_EQ(testing_support::setCookieValue(ok, "varlo_session"), "");  // registering never signs in
+  EXPECT_EQ(text(s, "SELECT nome || '|' || usuario || '|' || perfil || '|' || ativo FROM usuarios"),
+            "Primeira Pessoa|chefe|admin|1");
+
+  EXPECT_NE(s.client().Get("/login")->body.find("Cadastrar novo administrador"), std::string::npos);
+  auto signin = s.client().Post("/login", httplib::Params{{"usuario", "chefe"}, {"senha", "abcd"}});
+  expectRedirect(signin, "/");
+}
+
+TEST(AuthRegisterHttp, OnceAnAdministratorExistsOnlyAdministratorsRegister) {
+  TestServer s(withAdmin());
+  struct Case {
+    const char* who;
+    httplib::Headers headers;
+    const char* location;  // nullptr: the page answers
+  };
+  const Case cases[] = {
+      {"nobody", {}, "/login"},
+      {"forged", {{"Cookie", "varlo_session=eyJpZCI6MX0.bad"}}, "/login"},
+      {"user", TestServer::userHeaders(), "/"},
+      {"Admin (capital)", {{"Cookie", TestServer::sessionCookie(3, "X", "x", "Admin")}}, "/"},
+      {"admin", TestServer::adminHeaders(), nullptr},
+  };
+  for (const auto& c : cases) {
+    auto get = s.client().Get("/register", c.headers);
+    auto post = s.client().Post("/register", c.headers, registration("novo", "abcd", "abcd"));
+    if (c.location) {
+      expectRedirect(get, c.location);
+      expectRedirect(post, c.location);
+      EXPECT_EQ(text(s, "SELECT COUNT(*) FROM usuarios"), "1") << c.who;
+    } else {
+      ASSERT_TRUE(get && post);
+      EXPECT_EQ(get->status, 200);
+      EXPECT_NE(post->body.find("auth-message success"), std::string::npos);
+      EXPECT_EQ(text(s, "SELECT perfil FROM usuarios WHERE usuario = 'novo'"), "admin");
+    }
+  }
+  // A login name in use shows the database's own message and adds nobody.
+  auto dup = s.client().Post("/register", TestServer::adminHeaders(), registration("admin", "abcd", "abcd"));
+  EXPECT_NE(dup->body.find("UNIQUE constraint failed: usuarios.usuario"), std::string::npos);
+  EXPECT_EQ(text(s, "SELECT COUNT(*) FROM usuarios"), "2");
+}
+
+TEST(AuthRegisterHttp, RegistrationReopensWhenNoAdministratorIsLeft) {
+  TestServer s(withAdmin());
+  exec(s, "UPDATE usuarios SET perfil = 'usuario'");
+  auto r = s.client().Get("/register");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+}
