@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "repository/usuarios_repository.h"
+#include "core/password.h"
 
 namespace db {
 namespace {

@@ -6,22 +6,13 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/password.h"
 #include "db/database.h"
 #include "models/usuario.h"
 
 // bcrypt with cost 10 through libxcrypt. New hashes are "$2b$"; "$2a$" and
 // "$2y$" hashes written by other bcrypt implementations verify as well.
-namespace password {
 
-// bcrypt reads at most 72 bytes; a longer password is refused rather than
-// silently cut, and so is one holding a NUL byte, which would end it early.
-inline constexpr std::size_t kMaxBytes = 72;
-
-Result<std::string> hash(std::string_view plain);
-// True only when hash is a bcrypt hash of plain.
-bool matches(std::string_view plain, const std::string& hash);
-
-}  // namespace password
 
 class UsuariosRepository {
  public:
