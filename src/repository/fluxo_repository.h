@@ -1,10 +1,66 @@
 #pragma once
+// Entries of the cash-flow ledger: the filtered, sorted, paged listing with its
+// totals and balances, and the writes of the entry form.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
 #include "db/database.h"
+#include "models/fluxo.h"
+#include "models/session_user.h"
+#include "repository/fluxo_filter.h"
+
+// One answer of GetFluxos.
+struct PaginaFluxos {
+  std::vector<Fluxo> Itens;   // the opening-balance row first when it applies, then the page rows
+  Totais TotaisPagina;        // totals of the whole filtered set, and the page's starting balance
+  Totais SaldoAnterior;       // Entradas, Saidas and Saldo before the movement period
+  std::string QuerySQL;       // the page query without its LIMIT clause
+};
 
 class FluxoRepository {
  public:
   explicit FluxoRepository(db::Database& db) : db_(db) {}
 
+  // The conditions of the listing, for the financial reports: they write their
+  // own SELECT over "fluxo f", add " WHERE " + Joined when there are conditions,
+  // and bind Args.
+  WhereClause BuildWhereForReports(const FiltrosFluxo& filtros, const SessionUser& user) const {
+    return buildWhereClause(false, filtros, user);
+  }
+
+  // The requested page (100 rows) of the filtered ledger. Fails only when the
+  // page itself cannot be read; totals and balances that fail read as 0.
+  Result<PaginaFluxos> GetFluxos(const FiltrosFluxo& filtros, const SessionUser& user);
+
+  // Sums of the live entries before PeriodoMovIni (zero when it is not a date),
+  // under the same text, situation, box, category and profile rules.
+  Totais getSaldoAnterior(const FiltrosFluxo& filtros, const SessionUser& user);
+
+  // Net amount (income minus expense, deleted as zero) of the first `offset`
+  // rows of the listing in the given order; 0 when offset is not positive.
+  double getSaldoAnteriorOffset(std::int64_t offset, const std::string& orderBy, const FiltrosFluxo& filtros,
+                                const SessionUser& user);
+
+  // The entry with that number, table columns only.
+  Result<Fluxo> GetFluxoByID(std::int64_t codigoFluxo);
+
+  // Inserts when CodigoFluxo is 0 or less (writing the new number back), else
+  // updates. keepObservacao leaves the stored notes of an updated entry as
+  // they are, for forms that do not carry them.
+  Result<> SaveFluxo(Fluxo& fluxo, const std::string& login, bool keepObservacao = false);
+
+  Result<> ToggleConfirmacao(std::int64_t codigoFluxo, const std::string& login);
+  Result<> SetConfirmacao(std::int64_t codigoFluxo, std::int64_t valor, const std::string& login);
+  Result<> DeleteFluxo(std::int64_t codigoFluxo, const std::string& login);
+  // An ordinary user restores only entries last written by himself or by "sistema";
+  // otherwise nothing changes, silently.
+  Result<> RestoreFluxo(std::int64_t codigoFluxo, const std::string& login, bool isAdmin);
+
  private:
   db::Database& db_;
 };
+
+// The error GetFluxoByID returns for a number that names no entry.
+inline constexpr const char* kFluxoNoRows = "lançamento não encontrado";

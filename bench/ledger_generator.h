@@ -1,0 +1,14 @@
+#pragma once
+// A realistic ledger of N entries in a fresh database file.
+#include <cstdint>
+#include <string>
+
+#include "core/result.h"
+
+namespace bench {
+
+// Five boxes (one administrator-only), seventeen categories, entries spread
+// over 2019 to 2024 with about 3% deleted, written in one transaction.
+Result<> generateLedger(const std::string& path, std::int64_t entries);
+
+}  // namespace bench

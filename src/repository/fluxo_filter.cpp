@@ -1,0 +1,194 @@
+#include "repository/fluxo_filter.h"
+
+#include <array>
+#include <chrono>
+#include <fmt/core.h>
+
+#include "core/strings.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// The text form of the day before a YYYY-MM-DD date already known to be valid.
+std::string dayBefore(std::string_view date) {
+  using namespace std::chrono;
+  int y = std::stoi(std::string(date.substr(0, 4)));
+  unsigned m = static_cast<unsigned>(std::stoi(std::string(date.substr(5, 2))));
+  unsigned d = static_cast<unsigned>(std::stoi(std::string(date.substr(8, 2))));
+  year_month_day prev{sys_days{year{y} / month{m} / day{d}} - days{1}};
+  return fmt::format("{:04d}-{:02d}-{:02d}", static_cast<int>(prev.year()), static_cast<unsigned>(prev.month()),
+                     static_cast<unsigned>(prev.day()));
+}
+
+// "(f.col LIKE ?)" or its inverse, which also keeps entries without a value.
+void addLike(WhereClause& w, const char* column, const std::string& text, bool notLike) {
+  if (text.empty()) return;
+  if (notLike) w.Conditions.push_back(fmt::format("({0} NOT LIKE ? OR {0} IS NULL)", column));
+  else w.Conditions.push_back(fmt::format("{} LIKE ?", column));
+  // Not escaped on purpose: % and _ typed by the user act as wildcards.
+  w.Args.emplace_back("%" + text + "%");
+}
+
+void addIn(WhereClause& w, const char* column, const std::vector<std::string>& values) {
+  if (values.empty()) return;
+  std::vector<std::string> marks(values.size(), "?");
+  w.Conditions.push_back(fmt::format("{} IN ({})", column, str::join(marks, ",")));
+  // Bound as given: the column's integer affinity makes the text "3" match 3.
+  for (const auto& v : values) w.Args.emplace_back(v);
+}
+
+void addDeletion(WhereClause& w, bool balanceMode, const FiltrosFluxo& f, const SessionUser& user) {
+  using fluxo_sql::kDeleted;
+  using fluxo_sql::kLive;
+  if (balanceMode) {
+    w.Conditions.emplace_back(kLive);
+    return;
+  }
+  bool admin = user.isAdmin();
+  // An ordinary user sees deleted entries only when he wrote them last, under his
+  // login or his display name.
+  auto addOwnArgs = [&] {
+    w.Args.emplace_back(user.Usuario.empty() ? "sistema"s : user.Usuario);
+    w.Args.emplace_back(user.Nome);
+  };
+  if (f.SomenteExcluidos) {
+    if (admin) {
+      w.Conditions.emplace_back(kDeleted);
+    } else {
+      w.Conditions.push_back(fmt::format("({} AND (f.usuario = ? OR f.usuario = ?))", kDeleted));
+      addOwnArgs();
+    }
+  } else if (f.MostrarExcluidos) {
+    if (!admin) {
+      w.Conditions.push_back(fmt::format("({} OR ({} AND (f.usuario = ? OR f.usuario = ?)))", kLive, kDeleted));
+      addOwnArgs();
+    }
+  } else {
+    w.Conditions.emplace_back(kLive);
+  }
+}
+
+void addDates(WhereClause& w, bool balanceMode, const FiltrosFluxo& f) {
+  if (balanceMode) {
+    if (!isCalendarDate(f.PeriodoMovIni)) {
+      w.Conditions.emplace_back("1 = 0");
+    } else {
+      w.Conditions.emplace_back("f.datamovimento <= ?");
+      w.Args.emplace_back(dayBefore(f.PeriodoMovIni) + " 23:59:59");
+    }
+    return;
+  }
+  struct Bound {
+    const std::string& value;
+    const char* condition;
+    const char* time;
+  };
+  const std::array<Bound, 8> bounds{{
+      {f.PeriodoMovIni, "f.datamovimento >= ?", " 00:00:00"},
+      {f.PeriodoMovFim, "f.datamovimento <= ?", " 23:59:59"},
+      {f.PeriodoCadIni, "f.datacadastro >= ?", " 00:00:00"},
+      {f.PeriodoCadFim, "f.datacadastro <= ?", " 23:59:59"},
+      {f.PeriodoOcoIni, "f.dataocorrencia >= ?", " 00:00:00"},
+      {f.PeriodoOcoFim, "f.dataocorrencia <= ?", " 23:59:59"},
+      {f.PeriodoAtuIni, "f.dataatualizacao >= ?", " 00:00:00"},
+      {f.PeriodoAtuFim, "f.dataatualizacao <= ?", " 23:59:59"},
+  }};
+  // Bounds are compared as texts, unvalidated: a malformed bound filters oddly
+  // but never reaches the SQL text.
+  for (const auto& b : bounds) {
+    if (b.value.empty()) continue;
+    w.Conditions.emplace_back(b.condition);
+    w.Args.emplace_back(b.value + b.time);
+  }
+}
+
+void addShortcuts(WhereClause& w, const FiltrosFluxo& f) {
+  if (f.AtalhoHoje) w.Conditions.emplace_back("DATE(f.datamovimento) = DATE('now')");
+  if (f.AtalhoSemana) w.Conditions.emplace_back("DATE(f.datamovimento) >= DATE('now', '-7 days')");
+  if (f.AtalhoMes) w.Conditions.emplace_back("strftime('%Y-%m', f.datamovimento) = strftime('%Y-%m', 'now')");
+  if (f.CadastradoHoje) w.Conditions.emplace_back("DATE(f.datacadastro) = DATE('now')");
+}
+
+struct SortKey {
+  std::string_view key;
+  std::string_view column;
+};
+
+constexpr std::array<SortKey, 13> kSortKeys{{
+    {"caixa_nome", "c.descricao"},
+    {"cont", "p.Mnemonico"},
+    {"f.datamovimento", "f.datamovimento"},
+    {"f.numerodocumento", "f.numerodocumento"},
+    {"f.historico", "f.historico"},
+    {"f.valorentrada", "f.valorentrada"},
+    {"f.valorsaida", "f.valorsaida"},
+    {"f.dataocorrencia", "f.dataocorrencia"},
+    {"f.confirmacao", "f.confirmacao"},
+    {"f.codigofluxo", "f.codigofluxo"},
+    {"f.usuario", "f.usuario"},
+    {"f.datacadastro", "f.datacadastro"},
+    {"f.dataatualizacao", "f.dataatualizacao"},
+}};
+
+std::string upperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+}  // namespace
+
+bool isCalendarDate(std::string_view t) {
+  if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (t[i] < '0' || t[i] > '9') return false;
+  using namespace std::chrono;
+  int y = std::stoi(std::string(t.substr(0, 4)));
+  unsigned m = static_cast<unsigned>(std::stoi(std::string(t.substr(5, 2))));
+  unsigned d = static_cast<unsigned>(std::stoi(std::string(t.substr(8, 2))));
+  return year_month_day{year{y}, month{m}, day{d}}.ok();
+}
+
+WhereClause buildWhereClause(bool balanceMode, const FiltrosFluxo& f, const SessionUser& user) {
+  WhereClause w;
+  addDeletion(w, balanceMode, f, user);
+  if (!user.isAdmin()) {
+    // Entries of administrator-only boxes, and of codes that name no box at all,
+    // stay out of an ordinary user's sight.
+    w.Conditions.emplace_back(
+        "(f.codigocontas IS NULL OR f.codigocontas IN (SELECT codigocontas FROM contas WHERE administrador IS NULL OR "
+        "administrador = 0))");
+  }
+  addLike(w, "f.numerodocumento", f.Documento, f.DocumentoNotLike);
+  addLike(w, "f.historico", f.Historico, f.HistoricoNotLike);
+  if (f.Situacao == "baixados") w.Conditions.emplace_back("f.confirmacao = 1");
+  else if (f.Situacao == "abertos") w.Conditions.emplace_back("(f.confirmacao = 0 OR f.confirmacao IS NULL)");
+  addDates(w, balanceMode, f);
+  addIn(w, "f.codigocontas", f.Caixas);
+  addIn(w, "f.codigoplanodecontas", f.PlanosContas);
+  if (!balanceMode) addShortcuts(w, f);
+  w.Joined = str::join(w.Conditions, " AND ");
+  return w;
+}
+
+std::string parseSortCols(std::string_view sortCols) {
+  std::vector<std::string> items;
+  for (const auto& item : str::split(sortCols, ',')) {
+    auto pieces = str::split(item, '_');
+    if (pieces.size() < 2) continue;
+    std::string direction = upperAscii(pieces.back());
+    if (direction != "ASC" && direction != "DESC") continue;
+    pieces.pop_back();
+    std::string key = str::join(pieces, "_");
+    for (const auto& k : kSortKeys) {
+      if (k.key == key) {
+        items.push_back(std::string(k.column) + " " + direction);
+        break;
+      }
+    }
+  }
+  if (items.empty()) return fluxo_sql::kDefaultOrder;
+  return str::join(items, ", ");
+}

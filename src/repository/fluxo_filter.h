@@ -1,0 +1,50 @@
+#pragma once
+// Turns a ledger filter and the logged-in user into SQL conditions over the
+// entries table (alias f), and a sort request into an ORDER BY list. Shared by
+// the ledger, the CSV export and the financial reports.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/sqlite.h"
+#include "models/fluxo.h"
+#include "models/session_user.h"
+
+namespace fluxo_sql {
+
+// The two readings of the deletion marker, written the same way everywhere so
+// that every listing and every sum agree on what "deleted" means.
+inline constexpr std::string_view kLive =
+    "(f.excluido = 0 OR f.excluido = '0' OR f.excluido = 'N' OR f.excluido IS NULL)";
+inline constexpr std::string_view kDeleted = "(f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S')";
+// Amounts with a deleted entry counted as zero.
+inline constexpr std::string_view kIncome =
+    "CASE WHEN f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S' THEN 0 ELSE f.valorentrada END";
+inline constexpr std::string_view kExpense =
+    "CASE WHEN f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S' THEN 0 ELSE f.valorsaida END";
+
+inline constexpr const char* kDefaultOrder = "f.datamovimento ASC, f.codigofluxo ASC";
+
+}  // namespace fluxo_sql
+
+struct WhereClause {
+  std::vector<std::string> Conditions;
+  db::Params Args;      // in the order of the "?" across Conditions
+  std::string Joined;   // Conditions joined with " AND ", empty when there are none
+
+  // " WHERE " + Joined, or nothing when there is no condition.
+  std::string sql() const { return Joined.empty() ? "" : " WHERE " + Joined; }
+};
+
+// Balance mode is the variant for the balance before the movement period: live
+// entries only, dated up to the day before PeriodoMovIni, no other date bound
+// and no shortcut.
+WhereClause buildWhereClause(bool balanceMode, const FiltrosFluxo& filtros, const SessionUser& user);
+
+// The ORDER BY list of a request such as "f.valorentrada_DESC,caixa_nome_ASC".
+// Only known keys and the words ASC and DESC reach the result; without a valid
+// item the default order applies.
+std::string parseSortCols(std::string_view sortCols);
+
+// True for a real calendar date written YYYY-MM-DD.
+bool isCalendarDate(std::string_view text);

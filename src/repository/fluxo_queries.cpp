@@ -1,0 +1,55 @@
+#include "repository/fluxo_queries.h"
+
+#include <fmt/core.h>
+
+namespace fluxo_sql {
+
+namespace {
+// The 17 table columns with the defaults every reader of an entry applies.
+constexpr const char* kTableColumns =
+    "f.codigofluxo, COALESCE(f.codigocontas, 0), f.datamovimento, COALESCE(f.numerodocumento, ''), "
+    "COALESCE(f.historico, ''), COALESCE(f.codigoplanodecontas, 0), COALESCE(f.valorentrada, 0), "
+    "COALESCE(f.valorsaida, 0), f.dataocorrencia, f.datacadastro, COALESCE(f.confirmacao, 0), f.observacao, "
+    "f.usuario, f.dataatualizacao, f.datainclusao, COALESCE(f.excluido, '0'), f.conta";
+
+constexpr const char* kJoins =
+    " LEFT JOIN planodecontas p ON f.codigoplanodecontas = p.CodigoPlanoDeContas"
+    " LEFT JOIN contas c ON f.codigocontas = c.codigocontas";
+}  // namespace
+
+std::string totals(const WhereClause& where) {
+  return fmt::format("SELECT COUNT(*), COALESCE(SUM({}), 0), COALESCE(SUM({}), 0) FROM fluxo f{}", kIncome, kExpense,
+                     where.sql());
+}
+
+std::string openingBalance(const WhereClause& where) {
+  return fmt::format("SELECT COALESCE(SUM({}), 0), COALESCE(SUM({}), 0) FROM fluxo f{}", kIncome, kExpense,
+                     where.sql());
+}
+
+std::string balanceBefore(const WhereClause& where, const std::string& orderBy) {
+  // The outer query names the subquery f again, so the deleted-as-zero test
+  // reads exactly as in every other sum.
+  return fmt::format(
+      "SELECT COALESCE(SUM(CASE WHEN f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S' THEN 0 "
+      "ELSE COALESCE(f.valorentrada, 0) END), 0) - "
+      "COALESCE(SUM(CASE WHEN f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S' THEN 0 "
+      "ELSE COALESCE(f.valorsaida, 0) END), 0) "
+      "FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM fluxo f{}{} ORDER BY {} LIMIT ?) f",
+      kJoins, where.sql(), orderBy);
+}
+
+std::string page(const WhereClause& where, const std::string& orderBy) {
+  return fmt::format(
+      "SELECT {}, COALESCE(p.Descricao, ''), COALESCE(p.CorFundo, '#ffffff'), COALESCE(p.Mnemonico, ''), "
+      "COALESCE(c.descricao, '') FROM fluxo f{}{} ORDER BY {}",
+      kTableColumns, kJoins, where.sql(), orderBy);
+}
+
+std::string byId() { return fmt::format("SELECT {} FROM fluxo f WHERE f.codigofluxo = ?", kTableColumns); }
+
+std::string pageLimit(const std::string& pageSql, std::int64_t offset) {
+  return fmt::format("{} LIMIT {} OFFSET {}", pageSql, kPageSize, offset);
+}
+
+}  // namespace fluxo_sql

@@ -1,0 +1,27 @@
+#pragma once
+// The statements of one ledger page. The repository runs them; the benchmark
+// runs the very same texts through the bare SQLite library to compare.
+#include <cstdint>
+#include <string>
+
+#include "repository/fluxo_filter.h"
+
+namespace fluxo_sql {
+
+inline constexpr std::int64_t kPageSize = 100;
+
+// COUNT(*) and the two deleted-as-zero sums of every matching row.
+std::string totals(const WhereClause& where);
+// The two deleted-as-zero sums under balance-mode conditions.
+std::string openingBalance(const WhereClause& where);
+// Net amount of the first rows of the listing; takes one more argument after
+// the WHERE arguments: the number of rows.
+std::string balanceBefore(const WhereClause& where, const std::string& orderBy);
+// The page query without its LIMIT clause (the text the main page shows).
+std::string page(const WhereClause& where, const std::string& orderBy);
+// One entry by number (one argument), table columns only.
+std::string byId();
+// The page query limited to one page starting at offset.
+std::string pageLimit(const std::string& pageSql, std::int64_t offset);
+
+}  // namespace fluxo_sql

@@ -1,0 +1,149 @@
+#include "repository/fluxo_repository.h"
+
+#include "repository/fluxo_queries.h"
+
+namespace {
+
+// Reads the 17 table columns in the order of the entry statements.
+void readTableColumns(const db::Statement& st, Fluxo& f) {
+  f.CodigoFluxo = st.getInt(0);
+  f.CodigoContas = st.getInt(1);
+  f.DataMovimento = st.getText(2);
+  f.NumeroDocumento = st.getText(3);
+  f.Historico = st.getText(4);
+  f.CodigoPlanoContas = st.getInt(5);
+  f.ValorEntrada = st.getDouble(6);
+  f.ValorSaida = st.getDouble(7);
+  f.DataOcorrencia = st.getText(8);
+  f.DataCadastro = st.getText(9);
+  f.Confirmacao = st.getInt(10);
+  f.Observacao = st.getText(11);
+  f.Usuario = st.getText(12);
+  f.DataAtualizacao = st.getText(13);
+  f.DataInclusao = st.getText(14);
+  f.Excluido = st.getText(15);
+  f.Conta = st.getText(16);
+}
+
+void readPageRow(const db::Statement& st, Fluxo& f) {
+  readTableColumns(st, f);
+  f.DescricaoPlano = st.getText(17);
+  f.CorFundoPlano = st.getText(18);
+  f.MnemonicoPlano = st.getText(19);
+  f.Cont = f.MnemonicoPlano;
+  f.DescricaoConta = st.getText(20);
+  f.CaixaNome = f.DescricaoConta;
+}
+
+Fluxo openingBalanceRow(const FiltrosFluxo& filtros, double saldo) {
+  return Fluxo{
+      .DataMovimento = filtros.PeriodoMovIni + " 00:00:00",
+      .NumeroDocumento = std::string("-"),
+      .Historico = std::string("SALDO ANTERIOR"),
+      .ValorEntrada = saldo >= 0 ? saldo : 0,
+      .ValorSaida = saldo >= 0 ? 0 : -saldo,
+      .CaixaNome = std::string("-"),
+      .DescricaoPlano = std::string("-"),
+      .Cont = std::string("SLD"),
+      .DescricaoConta = std::string("-"),
+      .IsSaldoRow = true,
+  };
+}
+
+std::int64_t pageCount(std::int64_t rows) {
+  std::int64_t pages = (rows + fluxo_sql::kPageSize - 1) / fluxo_sql::kPageSize;
+  return pages < 1 ? 1 : pages;
+}
+
+}  // namespace
+
+Result<PaginaFluxos> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, const SessionUser& user) {
+  PaginaFluxos out;
+  Totais& t = out.TotaisPagina;
+  const WhereClause where = buildWhereClause(false, filtros, user);
+  const std::int64_t page = filtros.Pagina < 1 ? 1 : filtros.Pagina;
+
+  // Totals of the whole filtered set. A failure leaves them at zero and the
+  // listing still comes.
+  if (auto lease = db_.acquire()) {
+    (void)(*lease)->query(fluxo_sql::totals(where), where.Args, [&](db::Statement& st) {
+      t.TotalRegistros = st.getInt(0);
+      t.Entradas = st.getDouble(1);
+      t.Saidas = st.getDouble(2);
+      t.Saldo = t.Entradas - t.Saidas;
+      t.Pagina = page;
+      t.TotalPaginas = pageCount(t.TotalRegistros);
+      return false;
+    });
+  }
+
+  double base = 0;
+  if (!filtros.PeriodoMovIni.empty()) {
+    out.SaldoAnterior = getSaldoAnterior(filtros, user);
+    if (filtros.SaldoAnterior) base = out.SaldoAnterior.Saldo;
+  }
+
+  const std::string orderBy = parseSortCols(filtros.SortCols);
+  const std::int64_t offset = (page - 1) * fluxo_sql::kPageSize;
+  t.SaldoInicial = base + (offset > 0 ? getSaldoAnteriorOffset(offset, orderBy, filtros, user) : 0);
+  t.SaldoFinal = base + t.Entradas - t.Saidas;
+
+  out.QuerySQL = fluxo_sql::page(where, orderBy);
+  if (filtros.SaldoAnterior && !filtros.PeriodoMovIni.empty() && page == 1)
+    out.Itens.push_back(openingBalanceRow(filtros, out.SaldoAnterior.Saldo));
+
+  auto lease = db_.acquire();
+  if (!lease) return wrap("erro ao consultar fluxo", lease.error());
+  auto st = (*lease)->prepare(fluxo_sql::pageLimit(out.QuerySQL, offset));
+  if (!st) return wrap("erro ao consultar fluxo", st.error());
+  if (auto b = st->bind(where.Args); !b) return wrap("erro ao consultar fluxo", b.error());
+  out.Itens.reserve(out.Itens.size() + fluxo_sql::kPageSize);
+  for (bool first = true;; first = false) {
+    auto more = st->step();
+    // The statement runs at the first step; a failure after it is one of reading rows.
+    if (!more) return wrap(first ? "erro ao consultar fluxo" : "erro scan fluxo", more.error());
+    if (!*more) break;
+    readPageRow(*st, out.Itens.emplace_back());
+  }
+  return out;
+}
+
+Totais FluxoRepository::getSaldoAnterior(const FiltrosFluxo& filtros, const SessionUser& user) {
+  Totais t;
+  const WhereClause where = buildWhereClause(true, filtros, user);
+  auto lease = db_.acquire();
+  if (!lease) return t;
+  (void)(*lease)->query(fluxo_sql::openingBalance(where), where.Args, [&](db::Statement& st) {
+    t.Entradas = st.getDouble(0);
+    t.Saidas = st.getDouble(1);
+    t.Saldo = t.Entradas - t.Saidas;
+    return false;
+  });
+  return t;
+}
+
+double FluxoRepository::getSaldoAnteriorOffset(std::int64_t offset, const std::string& orderBy,
+                                               const FiltrosFluxo& filtros, const SessionUser& user) {
+  if (offset <= 0) return 0;
+  WhereClause where = buildWhereClause(false, filtros, user);
+  db::Params args = where.Args;
+  args.emplace_back(offset);
+  auto lease = db_.acquire();
+  if (!lease) return 0;
+  auto v = (*lease)->scalar(fluxo_sql::balanceBefore(where, orderBy), args);
+  if (!v || !*v) return 0;
+  return db::asDouble(**v);
+}
+
+Result<Fluxo> FluxoRepository::GetFluxoByID(std::int64_t codigoFluxo) {
+  auto lease = db_.acquire();
+  if (!lease) return std::unexpected(lease.error());
+  std::optional<Fluxo> found;
+  auto r = (*lease)->query(fluxo_sql::byId(), {codigoFluxo}, [&](db::Statement& st) {
+    readTableColumns(st, found.emplace());
+    return false;
+  });
+  if (!r) return std::unexpected(r.error());
+  if (!found) return fail(kFluxoNoRows);
+  return *found;
+}

@@ -1,0 +1,201 @@
+// Saving, clearing, deleting and restoring entries over a real SQLite file.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "core/clock.h"
+#include "fluxo_test_db.h"
+
+namespace {
+
+using namespace fluxo_test;
+
+class FluxoEdit : public LedgerDb {
+ protected:
+  Fluxo entry(const std::string& mov = "2024-05-10", const std::string& oco = "2024-05-10") {
+    Fluxo f;
+    f.CodigoContas = 1;
+    f.CodigoPlanoContas = 2;
+    f.DataMovimento = mov;
+    f.DataOcorrencia = oco;
+    f.NumeroDocumento = "NF 1";
+    f.Historico = "Venda";
+    f.ValorEntrada = 10.5;
+    f.Observacao = "nota";
+    return f;
+  }
+  Fluxo stored(std::int64_t id) {
+    auto f = repo_->GetFluxoByID(id);
+    EXPECT_TRUE(f) << (f ? "" : f.error().message);
+    return f ? *f : Fluxo{};
+  }
+  std::string column(std::int64_t id, const std::string& name) {
+    return db::asText(scalar("SELECT " + name + " FROM fluxo WHERE codigofluxo = ?", {id}));
+  }
+};
+
+TEST_F(FluxoEdit, DatesAreNormalisedOnSave) {
+  struct Case {
+    std::string mov, oco, wantMov, wantOco;
+  };
+  const std::string today = clock_text::today() + " 00:00:00";
+  const std::vector<Case> cases = {
+      {"", "", today, today},
+      {"2024-05-10", "2024-05-10", "2024-05-10 00:00:00", "2024-05-10 00:00:00"},
+      {"2024-05-10 14:30:00", "", "2024-05-10 14:30:00", "2024-05-10 14:30:00"},
+      {"2024-05-10", "2024-06-01T10", "2024-05-10 00:00:00", "2024-06-01T10"},
+  };
+  for (const auto& c : cases) {
+    Fluxo f = entry(c.mov, c.oco);
+    ASSERT_TRUE(repo_->SaveFluxo(f, "maria"));
+    Fluxo s = stored(f.CodigoFluxo);
+    EXPECT_EQ(s.DataMovimento, c.wantMov) << c.mov;
+    EXPECT_EQ(s.DataOcorrencia, c.wantOco) << c.oco;
+  }
+}
+
+TEST_F(FluxoEdit, InsertTakesMaxPlusOneAndStampsEverything) {
+  Fluxo f = entry();
+  f.Conta = "ignored?";
+  ASSERT_TRUE(repo_->SaveFluxo(f, "maria"));
+  EXPECT_EQ(f.CodigoFluxo, 1);
+  Fluxo s = stored(1);
+  EXPECT_EQ(s.Excluido, "N");
+  EXPECT_EQ(s.Usuario, "maria");
+  EXPECT_EQ(s.Observacao, "nota");
+  EXPECT_EQ(s.Conta, "ignored?");
+  EXPECT_FALSE(s.DataCadastro.empty());
+  EXPECT_EQ(s.DataCadastro, s.DataInclusao);
+  EXPECT_EQ(s.DataCadastro, s.DataAtualizacao);
+  EXPECT_EQ(s.DataCadastro.size(), 19u);
+
+  // Deleted rows count for MAX: rows 1 to 8 with 8 deleted give 9.
+  for (int i = 2; i <= 8; ++i) {
+    Fluxo g = entry();
+    ASSERT_TRUE(repo_->SaveFluxo(g, "maria"));
+  }
+  ASSERT_TRUE(repo_->DeleteFluxo(8, "maria"));
+  Fluxo next = entry();
+  next.CodigoFluxo = -3;
+  ASSERT_TRUE(repo_->SaveFluxo(next, "maria"));
+  EXPECT_EQ(next.CodigoFluxo, 9);
+}
+
+TEST_F(FluxoEdit, UpdateRewritesTheFormFieldsOnly) {
+  exec("INSERT INTO fluxo (codigofluxo, codigocontas, datamovimento, historico, excluido, conta, datacadastro, "
+       "datainclusao, observacao, usuario, dataatualizacao) VALUES (5, 1, '2020-01-01 00:00:00', 'old', 'S', "
+       "'CX', '2020-01-02 10:00:00', '2020-01-03 11:00:00', 'keep me', 'sistema', '2020-01-04 12:00:00')");
+  Fluxo f = entry("2024-07-01", "");
+  f.CodigoFluxo = 5;
+  f.Conta = "changed";
+  f.Confirmacao = 1;
+  f.Observacao = "";
+  ASSERT_TRUE(repo_->SaveFluxo(f, "jose", /*keepObservacao=*/true));
+  Fluxo s = stored(5);
+  EXPECT_EQ(s.Historico, "Venda");
+  EXPECT_EQ(s.DataMovimento, "2024-07-01 00:00:00");
+  EXPECT_EQ(s.DataOcorrencia, "2024-07-01 00:00:00");
+  EXPECT_EQ(s.Confirmacao, 1);
+  EXPECT_EQ(s.Observacao, "keep me");
+  EXPECT_EQ(s.Usuario, "jose");
+  EXPECT_NE(s.DataAtualizacao, "2020-01-04 12:00:00");
+  EXPECT_EQ(s.Conta, "CX");
+  EXPECT_EQ(s.DataCadastro, "2020-01-02 10:00:00");
+  EXPECT_EQ(s.DataInclusao, "2020-01-03 11:00:00");
+  EXPECT_EQ(s.Excluido, "S");
+
+  // A form that carries the notes writes them, even empty.
+  ASSERT_TRUE(repo_->SaveFluxo(f, "jose"));
+  EXPECT_EQ(stored(5).Observacao, "");
+
+  // An unknown number changes nothing and is no error.
+  f.CodigoFluxo = 77;
+  EXPECT_TRUE(repo_->SaveFluxo(f, "jose"));
+  EXPECT_EQ(db::asInt(scalar("SELECT COUNT(*) FROM fluxo")), 1);
+}
+
+TEST_F(FluxoEdit, ConcurrentInsertsAllLandWithUniqueNumbers) {
+  constexpr int kThreads = 8, kEach = 25;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        Fluxo f = entry();
+        f.Historico = fmt::format("t{}-{}", t, i);
+        if (!repo_->SaveFluxo(f, "maria")) ++failures[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
+  EXPECT_EQ(db::asInt(scalar("SELECT COUNT(*) FROM fluxo")), kThreads * kEach);
+  EXPECT_EQ(db::asInt(scalar("SELECT COUNT(DISTINCT historico) FROM fluxo")), kThreads * kEach);
+  EXPECT_EQ(db::asInt(scalar("SELECT MAX(codigofluxo) FROM fluxo")), kThreads * kEach);
+}
+
+TEST_F(FluxoEdit, ClearingFlags) {
+  exec("INSERT INTO fluxo (codigofluxo, confirmacao, excluido, usuario) VALUES (1, NULL, 'N', 'x'), (2, 1, 'N', 'x'), "
+       "(3, 7, 'N', 'x')");
+  ASSERT_TRUE(repo_->ToggleConfirmacao(1, "maria"));
+  ASSERT_TRUE(repo_->ToggleConfirmacao(2, "maria"));
+  ASSERT_TRUE(repo_->ToggleConfirmacao(3, "maria"));
+  EXPECT_EQ(column(1, "confirmacao"), "1");
+  EXPECT_EQ(column(2, "confirmacao"), "0");
+  EXPECT_EQ(column(3, "confirmacao"), "1");
+  EXPECT_EQ(column(1, "usuario"), "maria");
+  EXPECT_FALSE(column(1, "dataatualizacao").empty());
+
+  ASSERT_TRUE(repo_->SetConfirmacao(2, 1, "jose"));
+  ASSERT_TRUE(repo_->SetConfirmacao(3, 0, "jose"));
+  EXPECT_EQ(column(2, "confirmacao"), "1");
+  EXPECT_EQ(column(3, "confirmacao"), "0");
+  EXPECT_EQ(column(3, "usuario"), "jose");
+}
+
+TEST_F(FluxoEdit, DeleteAndRestoreFollowTheOwnerRule) {
+  exec("INSERT INTO fluxo (codigofluxo, excluido, usuario) VALUES (1, 'N', 'x'), (2, '1', 'sistema'), (3, '1', 'ana')");
+  ASSERT_TRUE(repo_->DeleteFluxo(1, "maria"));
+  EXPECT_EQ(column(1, "excluido"), "1");
+  EXPECT_EQ(column(1, "usuario"), "maria");
+
+  struct Case {
+    std::int64_t id;
+    const char* login;
+    bool admin;
+    const char* marker;
+  };
+  const std::vector<Case> cases = {
+      {1, "jose", false, "1"},   // another ordinary user: silently nothing
+      {1, "maria", false, "0"},  // the one who deleted it
+      {2, "jose", false, "0"},   // last written by sistema
+      {3, "jose", false, "1"},
+      {3, "admin", true, "0"},  // an administrator restores anything
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(repo_->RestoreFluxo(c.id, c.login, c.admin));
+    EXPECT_EQ(column(c.id, "excluido"), c.marker) << c.id << " by " << c.login;
+  }
+  EXPECT_EQ(column(3, "usuario"), "admin");
+}
+
+TEST_F(FluxoEdit, ReadingOneEntryAppliesTheDefaults) {
+  exec("INSERT INTO fluxo (codigofluxo, codigocontas, numerodocumento, historico, codigoplanodecontas, valorentrada, "
+       "valorsaida, confirmacao, excluido) VALUES (4, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 'N')");
+  Fluxo s = stored(4);
+  EXPECT_EQ(s.CodigoContas, 0);
+  EXPECT_EQ(s.NumeroDocumento, "");
+  EXPECT_EQ(s.ValorEntrada, 0);
+  EXPECT_EQ(s.Confirmacao, 0);
+  EXPECT_EQ(s.CaixaNome, "");
+
+  auto missing = repo_->GetFluxoByID(99);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, kFluxoNoRows);
+}
+
+}  // namespace
