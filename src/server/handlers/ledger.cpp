@@ -1,4 +1,63 @@
+#include "core/clock.h"
+#include "i18n/dictionary.h"
+#include "repository/running_balance.h"
 #include "server/handlers/handlers.h"
+#include "server/http_util.h"
+#include "server/index_view.h"
+#include "server/master_data_view.h"
+#include "server/page.h"
+#include "server/server.h"
 
-// Not built yet: the route answers 501 until this feature lands.
-void handleIndex(RequestContext& ctx) { handleNotImplemented(ctx); }
+namespace {
+
+// A list the page cannot read is shown empty: the ledger itself still works.
+template <class T>
+std::vector<T> orEmpty(Result<std::vector<T>> list) {
+  return list ? std::move(*list) : std::vector<T>{};
+}
+
+WindowMessage senhaMessage(const httplib::Request& req, const std::string& lang) {
+  if (http::queryValue(req, "senha_ok") == "1") return {i18n::T(lang, "password_updated_success"), "success"};
+  if (auto erro = http::queryValue(req, "senha_erro"); !erro.empty()) return {erro, "error"};
+  return {};
+}
+
+}  // namespace
+
+void handleIndex(RequestContext& ctx) {
+  const auto& user = ctx.user;
+  const bool admin = user.isAdmin();
+  IndexPage page;
+  page.User = user;
+  page.Lang = i18n::NormalizeLang(user.Lang);
+  page.Filtros = parseIndexFiltros(ctx.req);
+
+  auto fluxos = ctx.server.FluxoRepo.GetFluxos(page.Filtros, user);
+  if (!fluxos) {
+    http::sendRaw(ctx.res, 500, "Erro ao buscar fluxo: " + fluxos.error().message, "text/plain; charset=utf-8");
+    return;
+  }
+  page.Items = std::move(fluxos->Itens);
+  page.TotaisPagina = fluxos->TotaisPagina;
+  page.QuerySQL = std::move(fluxos->QuerySQL);
+  fillRunningBalance(page.Items, page.TotaisPagina.SaldoInicial);
+
+  auto& contas = ctx.server.ContasRepo;
+  page.Caixas = orEmpty(contas.GetCaixas(admin));
+  page.TodasContas = orEmpty(contas.GetTodasContas(admin));
+  page.Planos = orEmpty(contas.GetPlanos());
+  if (admin) page.TodosUsuarios = orEmpty(ctx.server.UsuariosRepo.GetUsuarios());
+
+  page.TodayDate = clock_text::today();
+  page.Modals = parseIndexModals(ctx.req);
+  page.ImportSuccess = http::queryValue(ctx.req, "import_success");
+  page.ImportError = http::queryValue(ctx.req, "import_error");
+  // The import menu entry stays hidden until the import feature reports its
+  // availability here.
+  page.ShowImportMDB = false;
+  page.MessageSenha = senhaMessage(ctx.req, page.Lang);
+
+  View view = buildIndexView(page);
+  master_data::addWindowMessages(view, ctx.req, page.Lang);
+  renderPage(ctx, "index.html", std::move(view), page.Lang);
+}
