@@ -8,39 +8,12 @@
 #include "db/database.h"
 #include "db/schema.h"
 #include "repository/contas_repository.h"
-#include "support/files.h"
+#include "support/temp_database.h"
 
 namespace {
 
-class ContasRepositoryTest : public ::testing::Test {
+class ContasRepositoryTest : public testing_support::RepositoryTest<ContasRepository> {
  protected:
-  void SetUp() override {
-    dir_ = testing_support::makeTempFolder("contas");
-    auto handle = db::Database::open((dir_ / "varlo.sqlite").string());
-    ASSERT_TRUE(handle) << handle.error().message;
-    db_ = *handle;
-    auto lease = db_->acquire();
-    ASSERT_TRUE(lease);
-    ASSERT_TRUE(db::migrateSchema(**lease));
-    repo_ = std::make_unique<ContasRepository>(*db_);
-  }
-  void TearDown() override {
-    repo_.reset();
-    db_->close();
-    std::filesystem::remove_all(dir_);
-  }
-
-  void exec(const std::string& sql, const db::Params& params = {}) {
-    auto lease = db_->acquire();
-    ASSERT_TRUE(lease);
-    auto r = (*lease)->execute(sql, params);
-    ASSERT_TRUE(r) << sql << ": " << r.error().message;
-  }
-  std::int64_t count(const std::string& sql, const db::Params& params = {}) {
-    auto lease = db_->acquire();
-    auto v = (*lease)->scalar(sql, params);
-    return v && *v ? db::asInt(**v) : -1;
-  }
   // An entry of box and category with the given deletion marker (raw SQL value).
   void entrada(std::int64_t caixa, std::int64_t plano, const db::Value& excluido) {
     exec("INSERT INTO fluxo (codigocontas, codigoplanodecontas, historico, excluido) VALUES (?, ?, 'x', 'N')",
@@ -53,10 +26,6 @@ class ContasRepositoryTest : public ::testing::Test {
     for (const auto& c : contas) out.push_back(c.CodigoContas);
     return out;
   }
-
-  std::filesystem::path dir_;
-  std::shared_ptr<db::Database> db_;
-  std::unique_ptr<ContasRepository> repo_;
 };
 
 TEST_F(ContasRepositoryTest, BoxListsHideAdministratorBoxesUnlessAsked) {

@@ -8,28 +8,12 @@
 #include "db/database.h"
 #include "db/schema.h"
 #include "repository/usuarios_repository.h"
-#include "support/files.h"
+#include "support/temp_database.h"
 
 namespace {
 
-class UsuariosRepositoryTest : public ::testing::Test {
+class UsuariosRepositoryTest : public testing_support::RepositoryTest<UsuariosRepository> {
  protected:
-  void SetUp() override {
-    dir_ = testing_support::makeTempFolder("usuarios");
-    auto handle = db::Database::open((dir_ / "varlo.sqlite").string());
-    ASSERT_TRUE(handle) << handle.error().message;
-    db_ = *handle;
-    auto lease = db_->acquire();
-    ASSERT_TRUE(lease);
-    ASSERT_TRUE(db::migrateSchema(**lease));
-    repo_ = std::make_unique<UsuariosRepository>(*db_);
-  }
-  void TearDown() override {
-    repo_.reset();
-    db_->close();
-    std::filesystem::remove_all(dir_);
-  }
-
   std::int64_t novo(const std::string& login, const std::string& senha, const std::string& perfil = "usuario",
                     std::int64_t ativo = 1) {
     Usuario u;
@@ -46,15 +30,7 @@ class UsuariosRepositoryTest : public ::testing::Test {
     auto u = repo_->GetUsuarioByID(id);
     return u ? u->Senha : "";
   }
-  std::int64_t rows() {
-    auto lease = db_->acquire();
-    auto v = (*lease)->scalar("SELECT COUNT(*) FROM usuarios");
-    return v && *v ? db::asInt(**v) : -1;
-  }
-
-  std::filesystem::path dir_;
-  std::shared_ptr<db::Database> db_;
-  std::unique_ptr<UsuariosRepository> repo_;
+  std::int64_t rows() { return count("SELECT COUNT(*) FROM usuarios"); }
 };
 
 TEST_F(UsuariosRepositoryTest, SavedUserReadsBackWithHashAndStamp) {
