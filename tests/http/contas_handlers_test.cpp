@@ -8,18 +8,16 @@
 #include "core/strings.h"
 #include "db/sqlite.h"
 #include "support/hostile.h"
-#include "support/http_server.h"
+#include "support/server_database.h"
 
 using testing_support::TestServer;
 
 namespace {
 
-class ContasHttp : public ::testing::Test {
+class ContasHttp : public testing_support::ServerDatabaseTest {
  protected:
   void SetUp() override {
-    auto conn = db::Connection::open((server_.dataDir / "varlo.sqlite").string());
-    ASSERT_TRUE(conn) << conn.error().message;
-    db_ = std::move(*conn);
+    ServerDatabaseTest::SetUp();
     // Start from known rows instead of the first-run ones.
     exec("DELETE FROM fluxo");
     exec("DELETE FROM contas");
@@ -29,15 +27,6 @@ class ContasHttp : public ::testing::Test {
     exec("INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico, Tipo) VALUES (1, 'Vendas', 'VEN', 'R')");
   }
 
-  void exec(const std::string& sql, const db::Params& params = {}) {
-    auto r = db_->execute(sql, params);
-    ASSERT_TRUE(r) << sql << ": " << r.error().message;
-  }
-  std::optional<std::string> text(const std::string& sql, const db::Params& params = {}) {
-    auto v = db_->scalar(sql, params);
-    if (!v || !*v) return std::nullopt;
-    return db::asText(**v);
-  }
   std::optional<std::string> contaDescricao(int codigo) {
     return text("SELECT descricao FROM contas WHERE codigocontas = ?", {std::int64_t{codigo}});
   }
@@ -57,8 +46,6 @@ class ContasHttp : public ::testing::Test {
     EXPECT_EQ(r->get_header_value("Location"), location);
   }
 
-  TestServer server_;
-  std::unique_ptr<db::Connection> db_;
 };
 
 TEST_F(ContasHttp, BoxesPageListsWhatTheUserMaySee) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/sqlite.h"
-#include "support/http_server.h"
+#include "support/server_database.h"
 
 using testing_support::TestServer;
 
@@ -18,21 +18,15 @@ const std::string kHeader =
     "Caixa,Data Movimento,Documento,Historico,Conta,Entrada,Saida,Data Ocorrencia,Status,Usuario,Data Cadastro,"
     "Data Atualizacao\n";
 
-class ExportCsvHttp : public ::testing::Test {
+class ExportCsvHttp : public testing_support::ServerDatabaseTest {
  protected:
   void SetUp() override {
-    auto conn = db::Connection::open((server_.dataDir / "varlo.sqlite").string());
-    ASSERT_TRUE(conn) << conn.error().message;
-    db_ = std::move(*conn);
+    ServerDatabaseTest::SetUp();
     exec("DELETE FROM fluxo");
     exec("DELETE FROM contas");
     exec("DELETE FROM planodecontas");
     exec("INSERT INTO contas (codigocontas, descricao, administrador) VALUES (1, 'Caixa Loja', 0), (2, 'Cofre', 1)");
     exec("INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico, Tipo) VALUES (1, 'Vendas', 'VEN', 'E')");
-  }
-  void exec(const std::string& sql, const db::Params& params = {}) {
-    auto r = db_->execute(sql, params);
-    ASSERT_TRUE(r) << sql << ": " << r.error().message;
   }
   httplib::Result csv(const httplib::Headers& who) { return server_.client().Get("/api/export/csv", who); }
 
@@ -43,8 +37,6 @@ class ExportCsvHttp : public ::testing::Test {
     return out;
   }
 
-  TestServer server_;
-  std::unique_ptr<db::Connection> db_;
 };
 
 TEST_F(ExportCsvHttp, EmptyLedgerGivesTheHeaderOnly) {

@@ -6,30 +6,19 @@
 #include <string>
 
 #include "db/sqlite.h"
-#include "support/http_server.h"
+#include "support/server_database.h"
 
 using testing_support::TestServer;
 
 namespace {
 
-class FluxoEditHttp : public ::testing::Test {
+class FluxoEditHttp : public testing_support::ServerDatabaseTest {
  protected:
   void SetUp() override {
-    auto conn = db::Connection::open((server_.dataDir / "varlo.sqlite").string());
-    ASSERT_TRUE(conn) << conn.error().message;
-    db_ = std::move(*conn);
+    ServerDatabaseTest::SetUp();
     exec("DELETE FROM fluxo");
   }
 
-  void exec(const std::string& sql, const db::Params& params = {}) {
-    auto r = db_->execute(sql, params);
-    ASSERT_TRUE(r) << sql << ": " << r.error().message;
-  }
-  std::optional<std::string> text(const std::string& sql, const db::Params& params = {}) {
-    auto v = db_->scalar(sql, params);
-    if (!v || !*v) return std::nullopt;
-    return db::asText(**v);
-  }
   std::string column(int id, const std::string& name) {
     return text("SELECT " + name + " FROM fluxo WHERE codigofluxo = ?", {std::int64_t{id}}).value_or("<none>");
   }
@@ -46,8 +35,6 @@ class FluxoEditHttp : public ::testing::Test {
     return r->get_header_value("Location");
   }
 
-  TestServer server_;
-  std::unique_ptr<db::Connection> db_;
 };
 
 TEST_F(FluxoEditHttp, SaveCreatesAnEntryAndReturnsToTheFilteredView) {
