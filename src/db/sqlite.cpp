@@ -109,14 +109,7 @@ Result<Statement> Connection::prepare(const std::string& sql) {
 }
 
 Result<std::int64_t> Connection::execute(const std::string& sql, const Params& params) {
-  auto st = prepare(sql);
-  if (!st) return std::unexpected(st.error());
-  if (auto b = st->bind(params); !b) return std::unexpected(b.error());
-  while (true) {
-    auto r = st->step();
-    if (!r) return std::unexpected(r.error());
-    if (!*r) break;
-  }
+  if (auto r = query(sql, params, [](Statement&) { return true; }); !r) return std::unexpected(r.error());
   return static_cast<std::int64_t>(sqlite3_changes64(db_));
 }
 
