@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "core/strings.h"
 #include "i18n/dictionary.h"
 #include "server/http_util.h"
 #include "server/template_functions.h"
@@ -23,10 +23,8 @@ std::vector<std::string> listParam(const httplib::Request& req, const std::strin
 }
 
 std::int64_t pageNumber(const std::string& text) {
-  std::int64_t n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size() || n < 1) return 1;
-  return n;
+  auto n = str::parseInt(text);
+  return n && *n >= 1 ? *n : 1;
 }
 
 View flag(bool b) { return b ? View::type::bool_true : View::type::bool_false; }

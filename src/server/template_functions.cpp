@@ -67,16 +67,6 @@ std::string encode(const Json& value) {
   }
 }
 
-std::optional<std::int64_t> readInteger(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return std::nullopt;
-  }
-  std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 
@@ -130,7 +120,7 @@ std::string resolveCodes(std::string_view codes, const std::function<std::option
   for (const auto& piece : str::split(codes, ',')) {
     std::string code = str::trim(piece);
     if (code.empty()) continue;
-    auto found = name(readInteger(code).value_or(0));
+    auto found = name(str::parseInt(code).value_or(0));
     out.push_back(found ? *found : code);
   }
   return str::join(out, ", ");

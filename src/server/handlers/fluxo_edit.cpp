@@ -14,12 +14,7 @@
 namespace {
 
 // An integer written in full (optional sign, digits); anything else is 0.
-std::int64_t parseInteger(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  std::int64_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && end == s.data() + s.size() ? v : 0;
-}
+std::int64_t parseInteger(std::string_view s) { return str::parseInt(s).value_or(0); }
 
 // An amount typed with a decimal comma or point; anything unparsable (a
 // thousands separator included) is 0.

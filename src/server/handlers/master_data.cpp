@@ -1,6 +1,5 @@
 // Cash boxes and the chart of accounts: the standalone boxes page and the
 // saves and deletes posted by the main page's windows.
-#include <charconv>
 
 #include "core/strings.h"
 #include "server/handlers/handlers.h"
@@ -14,10 +13,7 @@ namespace {
 
 // A code field of the form or query; anything that is not a whole integer is 0.
 std::int64_t codeField(const httplib::Request& req, const std::string& name) {
-  std::string text = http::formValue(req, name);
-  std::int64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() ? value : 0;
+  return str::parseInt(http::formValue(req, name)).value_or(0);
 }
 
 // The first of the fields that holds a non-empty value.

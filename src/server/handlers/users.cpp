@@ -1,5 +1,4 @@
 // The administrator's user management and every user's own password change.
-#include <charconv>
 
 #include "core/strings.h"
 #include "i18n/dictionary.h"
@@ -14,12 +13,7 @@ namespace {
 constexpr const char* kUsersModal = "/?modal_usuarios=1";
 
 // A whole decimal integer; anything else (missing, blank, "7x") is 0.
-std::int64_t parseId(const std::string& text) {
-  std::int64_t id = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (ec != std::errc() || end != text.data() + text.size()) return 0;
-  return id;
-}
+std::int64_t parseId(const std::string& text) { return str::parseInt(text).value_or(0); }
 
 View usuarioRow(const Usuario& u, const SessionUser& current) {
   View row;
