@@ -27,7 +27,6 @@ std::int64_t pageNumber(const std::string& text) {
   return n && *n >= 1 ? *n : 1;
 }
 
-View flag(bool b) { return b ? View::type::bool_true : View::type::bool_false; }
 
 std::string amountText(double v) { return fmt::format("{:.2f}", v); }
 
@@ -81,7 +80,7 @@ View columnsView(const std::string& lang) {
     col.set("Key", c.Key);
     col.set("Label", i18n::T(lang, c.Label));
     col.set("Class", c.Class);
-    col.set("Sortable", flag(*c.Key != '\0'));
+    col.set("Sortable", viewBool(*c.Key != '\0'));
     list.push_back(col);
   }
   return list;
@@ -92,10 +91,10 @@ View rowView(const Fluxo& f, const std::string& lang) {
   // is filtered as deleted yet drawn like a live row.
   bool deleted = !f.IsSaldoRow && f.Excluido == "1";
   View r;
-  r.set("IsSaldoRow", flag(f.IsSaldoRow));
-  r.set("IsEntry", flag(!f.IsSaldoRow));
-  r.set("IsDeleted", flag(deleted));
-  r.set("IsCleared", flag(f.Confirmacao == 1));
+  r.set("IsSaldoRow", viewBool(f.IsSaldoRow));
+  r.set("IsEntry", viewBool(!f.IsSaldoRow));
+  r.set("IsDeleted", viewBool(deleted));
+  r.set("IsCleared", viewBool(f.Confirmacao == 1));
   r.set("RowClass", f.IsSaldoRow ? "row-saldo" : deleted ? "row-deleted" : "row-entry");
   r.set("Id", std::to_string(f.CodigoFluxo));
   r.set("Codigo", f.IsSaldoRow ? "" : std::to_string(f.CodigoFluxo));
@@ -134,19 +133,19 @@ View totaisView(const IndexPage& p) {
   v.set("Saidas", page_fn::fmtMoney(p.Lang, t.Saidas));
   v.set("Saldo", page_fn::fmtMoney(p.Lang, t.Saldo));
   v.set("SaldoClass", t.Saldo < 0 ? "neg" : "pos");
-  v.set("HasMore", flag(t.Pagina < t.TotalPaginas));
+  v.set("HasMore", viewBool(t.Pagina < t.TotalPaginas));
   return v;
 }
 
 View filtrosView(const FiltrosFluxo& f) {
   View v;
   v.set("Documento", f.Documento);
-  v.set("DocumentoNotLike", flag(f.DocumentoNotLike));
+  v.set("DocumentoNotLike", viewBool(f.DocumentoNotLike));
   v.set("Historico", f.Historico);
-  v.set("HistoricoNotLike", flag(f.HistoricoNotLike));
-  v.set("SituacaoBaixados", flag(f.Situacao == "baixados"));
-  v.set("SituacaoAbertos", flag(f.Situacao == "abertos"));
-  v.set("SituacaoTodos", flag(f.Situacao != "baixados" && f.Situacao != "abertos"));
+  v.set("HistoricoNotLike", viewBool(f.HistoricoNotLike));
+  v.set("SituacaoBaixados", viewBool(f.Situacao == "baixados"));
+  v.set("SituacaoAbertos", viewBool(f.Situacao == "abertos"));
+  v.set("SituacaoTodos", viewBool(f.Situacao != "baixados" && f.Situacao != "abertos"));
   v.set("PeriodoMovIni", f.PeriodoMovIni);
   v.set("PeriodoMovFim", f.PeriodoMovFim);
   v.set("PeriodoCadIni", f.PeriodoCadIni);
@@ -155,14 +154,14 @@ View filtrosView(const FiltrosFluxo& f) {
   v.set("PeriodoOcoFim", f.PeriodoOcoFim);
   v.set("PeriodoAtuIni", f.PeriodoAtuIni);
   v.set("PeriodoAtuFim", f.PeriodoAtuFim);
-  v.set("AtalhoHoje", flag(f.AtalhoHoje));
-  v.set("AtalhoSemana", flag(f.AtalhoSemana));
-  v.set("AtalhoMes", flag(f.AtalhoMes));
-  v.set("CadastradoHoje", flag(f.CadastradoHoje));
-  v.set("MostrarExcluidos", flag(f.MostrarExcluidos));
-  v.set("SomenteExcluidos", flag(f.SomenteExcluidos));
-  v.set("SaldoAnterior", flag(f.SaldoAnterior));
-  v.set("DestacarLinhas", flag(f.DestacarLinhas));
+  v.set("AtalhoHoje", viewBool(f.AtalhoHoje));
+  v.set("AtalhoSemana", viewBool(f.AtalhoSemana));
+  v.set("AtalhoMes", viewBool(f.AtalhoMes));
+  v.set("CadastradoHoje", viewBool(f.CadastradoHoje));
+  v.set("MostrarExcluidos", viewBool(f.MostrarExcluidos));
+  v.set("SomenteExcluidos", viewBool(f.SomenteExcluidos));
+  v.set("SaldoAnterior", viewBool(f.SaldoAnterior));
+  v.set("DestacarLinhas", viewBool(f.DestacarLinhas));
   v.set("SortCols", f.SortCols);
   v.set("Pagina", std::to_string(f.Pagina < 1 ? 1 : f.Pagina));
   return v;
@@ -175,7 +174,7 @@ View caixasView(const std::vector<Conta>& caixas, const std::vector<std::string>
     View v;
     v.set("Code", std::to_string(c.CodigoContas));
     v.set("Descricao", c.Descricao);
-    v.set("Checked", flag(page_fn::isSelectedCaixa(c.CodigoContas, selected)));
+    v.set("Checked", viewBool(page_fn::isSelectedCaixa(c.CodigoContas, selected)));
     v.set("AdminLabel", i18n::T(lang, c.Administrador ? "yes" : "no"));
     v.set("Index", std::to_string(i));
     list.push_back(v);
@@ -195,10 +194,10 @@ View planosView(const std::vector<PlanoDeContas>& planos, const std::vector<std:
     v.set("Label", planoLabel(p));
     v.set("Tipo", p.Tipo);
     v.set("CorFundo", p.CorFundo);
-    v.set("HasColor", flag(!p.CorFundo.empty()));
+    v.set("HasColor", viewBool(!p.CorFundo.empty()));
     v.set("AdminLabel", i18n::T(lang, p.Administrador ? "yes" : "no"));
     v.set("MostrarLabel", i18n::T(lang, p.Mostrar ? "yes" : "no"));
-    v.set("Checked", flag(page_fn::isSelectedCaixa(p.CodigoPlanoDeContas, selected)));
+    v.set("Checked", viewBool(page_fn::isSelectedCaixa(p.CodigoPlanoDeContas, selected)));
     v.set("Index", std::to_string(i));
     list.push_back(v);
   }
@@ -215,7 +214,7 @@ View usuariosView(const std::vector<Usuario>& usuarios, const SessionUser& me, c
     v.set("Usuario", u.Usuario);
     v.set("PerfilLabel", i18n::T(lang, u.isAdmin() ? "admin" : "user"));
     v.set("AtivoLabel", i18n::T(lang, u.isActive() ? "yes" : "no"));
-    v.set("IsSelf", flag(u.ID == me.ID));
+    v.set("IsSelf", viewBool(u.ID == me.ID));
     v.set("Index", std::to_string(i));
     list.push_back(v);
   }
@@ -228,7 +227,7 @@ View languagesView(const std::string& current) {
     View v;
     v.set("Code", code);
     v.set("Label", code == std::string_view("pt") ? "PT" : code == std::string_view("en") ? "EN" : "ES");
-    v.set("Current", flag(current == code));
+    v.set("Current", viewBool(current == code));
     list.push_back(v);
   }
   return list;
@@ -238,7 +237,7 @@ View messageView(const WindowMessage& m) {
   View v;
   v.set("Text", m.Text);
   v.set("Type", m.Type == "success" ? "success" : "error");
-  v.set("Show", flag(!m.Text.empty()));
+  v.set("Show", viewBool(!m.Text.empty()));
   return v;
 }
 
@@ -340,9 +339,9 @@ View buildIndexView(const IndexPage& p) {
   View items{View::type::list};
   for (const auto& f : p.Items) items.push_back(rowView(f, lang));
   v.set("Items", items);
-  v.set("HasItems", flag(!p.Items.empty()));
+  v.set("HasItems", viewBool(!p.Items.empty()));
   v.set("NoRowsText", i18n::T(lang, p.Filtros.SomenteExcluidos ? "no_deleted_found_all" : "no_records_found"));
-  v.set("NoRowsDeleted", flag(p.Filtros.SomenteExcluidos));
+  v.set("NoRowsDeleted", viewBool(p.Filtros.SomenteExcluidos));
   v.set("Totais", totaisView(p));
   v.set("Filtros", filtrosView(p.Filtros));
   v.set("QuerySQL", p.QuerySQL);
@@ -351,10 +350,10 @@ View buildIndexView(const IndexPage& p) {
   v.set("TodasContas", caixasView(p.TodasContas, {}, lang));
   v.set("TodosPlanos", planosView(p.Planos, {}, lang));
   v.set("TodosUsuarios", usuariosView(p.TodosUsuarios, p.User, lang));
-  v.set("IsAdmin", flag(p.User.isAdmin()));
+  v.set("IsAdmin", viewBool(p.User.isAdmin()));
   v.set("TodayDate", p.TodayDate);
   v.set("Languages", languagesView(lang));
-  v.set("ShowImportMDB", flag(p.ShowImportMDB && p.User.isAdmin()));
+  v.set("ShowImportMDB", viewBool(p.ShowImportMDB && p.User.isAdmin()));
   v.set("ImportSuccess", p.ImportSuccess);
   v.set("ImportError", p.ImportError);
   v.set("MessageSenha", messageView(p.MessageSenha));

@@ -12,7 +12,7 @@ View userView(const SessionUser& user) {
   u.set("Usuario", user.Usuario);
   u.set("Perfil", user.Perfil);
   u.set("Lang", user.Lang);
-  u.set("IsAdmin", user.isAdmin() ? View::type::bool_true : View::type::bool_false);
+  u.set("IsAdmin", viewBool(user.isAdmin()));
   return u;
 }
 

@@ -13,6 +13,9 @@
 
 using View = kainjow::mustache::data;
 
+// A template section value: {{#x}} shows its block only for true.
+inline View viewBool(bool b) { return b ? View::type::bool_true : View::type::bool_false; }
+
 class TemplateSet {
  public:
   // The pages in load order.

@@ -51,7 +51,7 @@ View languageSwitch(const std::string& lang) {
     item.set("Flag", o.flag);
     item.set("Label", o.label);
     item.set("Title", o.title);
-    item.set("Active", lang == o.code ? View::type::bool_true : View::type::bool_false);
+    item.set("Active", viewBool(lang == o.code));
     list.push_back(item);
   }
   return list;
@@ -69,7 +69,7 @@ View authView(const AuthPage& p) {
   v.set("Languages", languageSwitch(p.lang));
   v.set("Message", p.message);
   v.set("MessageType", p.messageType);
-  v.set("HasMessage", p.message.empty() ? View::type::bool_false : View::type::bool_true);
+  v.set("HasMessage", viewBool(!p.message.empty()));
   v.set("TemAdministrador", std::to_string(p.admins));
   return v;
 }

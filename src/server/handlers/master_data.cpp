@@ -35,7 +35,7 @@ View contaView(const Conta& conta) {
   View v;
   v.set("CodigoContas", std::to_string(conta.CodigoContas));
   v.set("Descricao", conta.Descricao);
-  v.set("Administrador", conta.Administrador ? View::type::bool_true : View::type::bool_false);
+  v.set("Administrador", viewBool(conta.Administrador));
   v.set("Json", page_fn::toJson(conta));
   return v;
 }
@@ -50,7 +50,7 @@ void handleContas(RequestContext& ctx) {
   }
   View view;
   view.set("Contas", lista);
-  view.set("SemContas", lista.is_empty_list() ? View::type::bool_true : View::type::bool_false);
+  view.set("SemContas", viewBool(lista.is_empty_list()));
   renderPage(ctx, "contas.html", std::move(view), ctx.user.Lang);
 }
 

@@ -24,7 +24,7 @@ View usuarioRow(const Usuario& u, const SessionUser& current) {
   row.set("PerfilClass", u.isAdmin() ? "badge-admin" : "badge-user");
   row.set("Ativo", u.isActive() ? "Sim" : "Não");
   // Nobody deletes their own account.
-  row.set("PodeExcluir", u.ID != current.ID ? View::type::bool_true : View::type::bool_false);
+  row.set("PodeExcluir", viewBool(u.ID != current.ID));
   row.set("ExcluirHref", "/usuarios/excluir?id=" + std::to_string(u.ID));
   return row;
 }
