@@ -64,7 +64,7 @@ bool isUrlEncodedBody(const httplib::Request& req) {
   return ct.starts_with("application/x-www-form-urlencoded");
 }
 
-std::vector<std::string> bodyValues(const httplib::Request& req, const std::string& name, bool& present) {
+std::vector<std::string> bodyValues(const httplib::Request& req, const std::string& name) {
   std::vector<std::string> out;
   if (isUrlEncodedBody(req)) {
     for (auto& [k, v] : parseQuery(req.body))
@@ -74,15 +74,13 @@ std::vector<std::string> bodyValues(const httplib::Request& req, const std::stri
     for (auto it = range.first; it != range.second; ++it)
       if (it->second.filename.empty()) out.push_back(it->second.content);
   }
-  present = !out.empty();
   return out;
 }
 
 }  // namespace
 
 std::vector<std::string> formValues(const httplib::Request& req, const std::string& name) {
-  bool present = false;
-  auto out = bodyValues(req, name, present);
+  auto out = bodyValues(req, name);
   for (auto& v : queryValues(req, name)) out.push_back(v);
   return out;
 }
@@ -92,7 +90,7 @@ std::string formValue(const httplib::Request& req, const std::string& name) {
   return v.empty() ? "" : v.front();
 }
 
-bool hasFormField(const std::string& name, const httplib::Request& req) { return !formValues(req, name).empty(); }
+bool hasFormField(const httplib::Request& req, const std::string& name) { return !formValues(req, name).empty(); }
 
 std::optional<std::string> cookie(const httplib::Request& req, const std::string& name) {
   auto count = req.get_header_value_count("Cookie");

@@ -14,7 +14,7 @@ namespace http {
 std::vector<std::string> formValues(const httplib::Request& req, const std::string& name);
 std::string formValue(const httplib::Request& req, const std::string& name);
 // True when the posted body or the query holds the field at all (even empty).
-bool hasFormField(const std::string& name, const httplib::Request& req);
+bool hasFormField(const httplib::Request& req, const std::string& name);
 
 // Values from the query string only.
 std::vector<std::string> queryValues(const httplib::Request& req, const std::string& name);

@@ -90,7 +90,7 @@ void handleSalvarFluxo(RequestContext& ctx) {
   Fluxo f = fluxoFromForm(ctx.req);
   // The main page's form has no notes field: an edit from it must not wipe the
   // notes an entry already has.
-  const bool keepObservacao = !http::hasFormField("observacao", ctx.req);
+  const bool keepObservacao = !http::hasFormField(ctx.req, "observacao");
   const std::int64_t numero = f.CodigoFluxo;
   logFailure("gravação", numero, ctx.server.FluxoRepo.SaveFluxo(f, ctx.user.Usuario, keepObservacao));
   http::redirect(ctx.res, getRedirectURL(ctx.req));
