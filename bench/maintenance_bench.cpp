@@ -18,7 +18,7 @@
 
 #include "db/init.h"
 #include "ledger_generator.h"
-#include "repository/backup_repository.h"
+#include "maintenance/backup_repository.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "db/init.h"
 #include "i18n/dictionary.h"
 #include "import/import_runner.h"
-#include "server/http_server.h"
+#include "http/server.h"
 #include "server/server.h"
 
 namespace fs = std::filesystem;
@@ -82,7 +82,7 @@ int runImport(Server& server, const Options& opts, const std::string& startDir, 
             << " Banco SQLite: " << dbPath << "\n"
             << rule << "\n"
             << std::flush;
-  if (auto r = RunMDBImport(server.FluxoRepo, source, tables, opts.importReplace); !r)
+  if (auto r = RunMDBImport(*server.Database, source, tables, opts.importReplace); !r)
     logging::fatal("Erro durante a importação: " + r.error().message);
   std::cout << rule << "\n✔ Migração das tabelas concluída com sucesso!\n" << rule << "\n" << std::flush;
   server.Database->close();
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
 
   Router router;
   RegisterRoutes(router, *server);
-  HttpServer http(router, *server);
+  http::Server http(WebService(router, *server));
 
   auto listener = setupListener(opts.port);
   if (!listener) logging::fatal("Erro ao inicializar porta de rede: " + listener.error().message);

@@ -15,7 +15,7 @@
 
 #include "app/loopback_client.h"
 #include "core/log.h"
-#include "server/identity.h"
+#include "core/identity.h"
 
 namespace {
 

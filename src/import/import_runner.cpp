@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "core/strings.h"
+#include "import/table_import.h"
 
 std::vector<std::string> importTableList(const std::string& value) {
   if (value.empty() || value == "todas" || value == "all") return {"contas", "planodecontas", "fluxo"};
@@ -14,12 +15,12 @@ std::vector<std::string> importTableList(const std::string& value) {
   return out;
 }
 
-TableImporter importInto(FluxoRepository& target) {
+TableImporter importInto(db::Database& target) {
   return [&target](const std::string& table, const std::vector<std::string>& header, const std::vector<CsvRecord>& rows,
-                   bool replace) { return target.ImportTableRows(table, header, rows, replace); };
+                   bool replace) { return ImportTableRows(target, table, header, rows, replace); };
 }
 
-Result<> RunMDBImport(FluxoRepository& target, const std::string& source, const std::vector<std::string>& tables,
+Result<> RunMDBImport(db::Database& target, const std::string& source, const std::vector<std::string>& tables,
                       bool replace) {
   return runConsoleImport(std::cout, source, tables, replace, importInto(target));
 }

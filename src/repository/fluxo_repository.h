@@ -8,7 +8,6 @@
 
 #include "core/result.h"
 #include "db/database.h"
-#include "import/csv_reader.h"
 #include "models/fluxo.h"
 #include "models/session_user.h"
 #include "repository/fluxo_filter.h"
@@ -73,10 +72,6 @@ class FluxoRepository {
   Result<std::optional<std::int64_t>> PositionInListing(const FiltrosFluxo& filtros, const SessionUser& user,
                                                         std::int64_t codigoFluxo);
 
-  // Writes rows read from an import source into fluxo, contas, planodecontas
-  // or planosubcontas, as one transaction; returns how many were written.
-  Result<std::int64_t> ImportTableRows(const std::string& table, const std::vector<std::string>& header,
-                                       const std::vector<CsvRecord>& rows, bool replace);
 
  private:
   db::Database& db_;

@@ -1,7 +1,7 @@
 #include "server/handlers/handlers.h"
 #include "server/server.h"
-#include "server/session.h"
-#include "server/security/request_guard.h"
+#include "server/auth/session.h"
+#include "server/auth/request_guard.h"
 
 void RegisterRoutes(Router& router, Server&) {
   using session::requireAdminAuth;

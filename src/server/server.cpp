@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "server/auth/request_guard.h"
+
 Server::Server(std::shared_ptr<db::Database> handle, std::string sessionKey, AccountPasswords passwords)
     : Database(std::move(handle)),
       Sessions(std::move(sessionKey)),
@@ -34,4 +36,14 @@ std::unique_ptr<Server> NewServer(std::shared_ptr<db::Database> handle, std::str
   auto server = std::make_unique<Server>(std::move(handle), std::move(sessionKey), std::move(passwords));
   server->Templates.load();
   return server;
+}
+
+http::Service WebService(const Router& router, Server& server) {
+  return {
+      [&router, &server](const http::Request& req, http::Response& res) {
+        RequestContext ctx{req, res, server, {}};
+        if (security::admit(ctx)) router.dispatch(ctx);
+      },
+      [&router](const std::string& path) { return router.answersOversizeUploads(path); },
+  };
 }

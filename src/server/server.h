@@ -9,17 +9,18 @@
 #include <optional>
 
 #include "db/database.h"
-#include "repository/backup_repository.h"
+#include "maintenance/backup_repository.h"
 #include "repository/contas_repository.h"
 #include "repository/fluxo_repository.h"
-#include "repository/limpeza_repository.h"
+#include "maintenance/limpeza_repository.h"
 #include "repository/programacao_repository.h"
 #include "repository/usuarios_repository.h"
-#include "server/identity.h"
-#include "server/router.h"
-#include "server/security/login_throttle.h"
-#include "server/session_signer.h"
-#include "server/templates.h"
+#include "core/identity.h"
+#include "http/server.h"
+#include "server/handlers/request_context.h"
+#include "server/auth/login_throttle.h"
+#include "server/auth/session_signer.h"
+#include "server/pages/templates.h"
 
 struct Server {
   Server(std::shared_ptr<db::Database> handle, std::string sessionKey, AccountPasswords passwords = {});
@@ -58,3 +59,7 @@ std::unique_ptr<Server> NewServer(std::shared_ptr<db::Database> handle, std::str
 
 // Fills the router with every route and its access level.
 void RegisterRoutes(Router& router, Server& server);
+
+// The application as the transport serves it: every request passes the
+// host and origin checks, then the router.
+http::Service WebService(const Router& router, Server& server);

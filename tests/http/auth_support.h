@@ -8,7 +8,7 @@
 #include <string>
 
 #include "db/sqlite.h"
-#include "server/session.h"
+#include "server/auth/session.h"
 #include "support/http_server.h"
 
 namespace auth_support {

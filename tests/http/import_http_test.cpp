@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/strings.h"
-#include "server/http_util.h"
+#include "http/helpers.h"
 #include "support/raw_http.h"
 #include "support/server_database.h"
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "db/sqlite.h"
-#include "server/session.h"
+#include "server/auth/session.h"
 #include "support/files.h"
 
 extern char** environ;

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "db/database.h"
-#include "server/http_server.h"
-#include "server/router.h"
+#include "http/server.h"
+#include "http/router.h"
 #include "server/server.h"
 
 namespace testing_support {
@@ -35,7 +35,7 @@ class InProcessServer {
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     port = ntohs(addr.sin_port);
-    http_ = std::make_unique<HttpServer>(router, server_);
+    http_ = std::make_unique<http::Server>(WebService(router, server_));
     if (!http_->start(fd)) throw std::runtime_error("the HTTP server did not start");
   }
 
@@ -49,7 +49,7 @@ class InProcessServer {
 
  private:
   Server server_;
-  std::unique_ptr<HttpServer> http_;
+  std::unique_ptr<http::Server> http_;
 };
 
 }  // namespace testing_support

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "backup_test_db.h"
-#include "repository/backup_files.h"
+#include "maintenance/backup_files.h"
 
 namespace fs = std::filesystem;
 using testing_support::BackupStoreTest;

@@ -12,8 +12,8 @@
 
 #include "backup_test_db.h"
 #include "models/session_user.h"
-#include "repository/backup_copy.h"
-#include "repository/backup_files.h"
+#include "maintenance/backup_copy.h"
+#include "maintenance/backup_files.h"
 #include "repository/fluxo_repository.h"
 
 namespace fs = std::filesystem;

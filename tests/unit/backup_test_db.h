@@ -11,7 +11,7 @@
 
 #include "db/database.h"
 #include "db/init.h"
-#include "repository/backup_repository.h"
+#include "maintenance/backup_repository.h"
 #include "support/files.h"
 
 namespace testing_support {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "i18n/dictionary.h"
-#include "server/master_data_view.h"
+#include "server/views/master_data_view.h"
 
 namespace {
 

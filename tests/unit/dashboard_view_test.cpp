@@ -9,8 +9,8 @@
 
 #include "assets/assets.h"
 #include "i18n/dictionary.h"
-#include "server/dashboard_view.h"
-#include "server/templates.h"
+#include "server/views/dashboard_view.h"
+#include "server/pages/templates.h"
 #include "support/hostile.h"
 
 namespace {

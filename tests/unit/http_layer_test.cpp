@@ -7,8 +7,8 @@
 #include <future>
 #include <thread>
 
-#include "server/http/byte_ranges.h"
-#include "server/http_util.h"
+#include "http/byte_ranges.h"
+#include "http/helpers.h"
 #include "support/in_process_server.h"
 
 using namespace std::chrono_literals;

@@ -1,7 +1,7 @@
 // The ledger filter's field table: complete, read the way the forms and links
 // write it, written back to a query string that reads the same, and matching
 // the controls of the filter panel.
-#include "server/ledger_filter.h"
+#include "server/views/ledger_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "server/http_util.h"
+#include "http/helpers.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "core/password.h"
-#include "repository/limpeza_data.h"
-#include "repository/limpeza_repository.h"
+#include "maintenance/limpeza_data.h"
+#include "maintenance/limpeza_repository.h"
 #include "support/temp_database.h"
 
 namespace {

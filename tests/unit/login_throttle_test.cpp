@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server/security/login_throttle.h"
+#include "server/auth/login_throttle.h"
 
 using security::LoginThrottle;
 using namespace std::chrono_literals;

@@ -12,7 +12,7 @@
 #include "fluxo_test_db.h"
 #include "i18n/dictionary.h"
 #include "reports/report_workbook.h"
-#include "server/workbook_download.h"
+#include "server/actions/workbook_download.h"
 #include "support/files.h"
 #include "support/xlsx_reader.h"
 

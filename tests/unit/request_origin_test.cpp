@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server/security/request_origin.h"
+#include "server/auth/request_origin.h"
 
 using security::RequestOrigin;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server/router.h"
+#include "http/router.h"
 #include "support/in_process_server.h"
 
 TEST(Router, MatchesExactSubtreeAndCatchAll) {

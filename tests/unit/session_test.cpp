@@ -5,7 +5,7 @@
 #include "db/schema.h"
 #include "server/server.h"
 #include "support/files.h"
-#include "server/session.h"
+#include "server/auth/session.h"
 
 namespace {
 

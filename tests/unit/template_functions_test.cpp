@@ -1,4 +1,4 @@
-#include "server/template_functions.h"
+#include "server/pages/template_functions.h"
 
 #include <gtest/gtest.h>
 

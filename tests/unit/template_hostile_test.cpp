@@ -4,8 +4,8 @@
 #include <string>
 
 #include "../support/hostile.h"
-#include "server/template_functions.h"
-#include "server/templates.h"
+#include "server/pages/template_functions.h"
+#include "server/pages/templates.h"
 
 namespace {
 

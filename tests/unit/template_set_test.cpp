@@ -1,4 +1,4 @@
-#include "server/templates.h"
+#include "server/pages/templates.h"
 
 #include <gtest/gtest.h>
 

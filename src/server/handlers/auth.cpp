@@ -5,11 +5,11 @@
 #include "core/strings.h"
 #include "i18n/dictionary.h"
 #include "server/handlers/handlers.h"
-#include "server/http_util.h"
-#include "server/page.h"
+#include "http/helpers.h"
+#include "server/pages/page.h"
 #include "server/server.h"
-#include "server/session.h"
-#include "server/user_messages.h"
+#include "server/auth/session.h"
+#include "server/pages/user_messages.h"
 
 namespace {
 

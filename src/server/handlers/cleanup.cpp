@@ -1,10 +1,10 @@
 // The cleanup and demo-load page.
 #include "i18n/dictionary.h"
 #include "import/legacy_files.h"
-#include "server/cleanup_actions.h"
+#include "server/actions/cleanup_actions.h"
 #include "server/handlers/handlers.h"
-#include "server/http_util.h"
-#include "server/page.h"
+#include "http/helpers.h"
+#include "server/pages/page.h"
 #include "server/server.h"
 #include "server/views/limpar_base_view.h"
 

@@ -1,10 +1,10 @@
 // The dashboard page of one period, shown in a window of the main page.
 #include "i18n/dictionary.h"
 #include "repository/dashboard_repository.h"
-#include "server/dashboard_view.h"
+#include "server/views/dashboard_view.h"
 #include "server/handlers/handlers.h"
-#include "server/http_util.h"
-#include "server/page.h"
+#include "http/helpers.h"
+#include "server/pages/page.h"
 #include "server/server.h"
 
 void handleDashboard(RequestContext& ctx) {

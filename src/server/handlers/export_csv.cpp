@@ -3,7 +3,7 @@
 #include <fmt/core.h>
 
 #include "server/handlers/handlers.h"
-#include "server/http_util.h"
+#include "http/helpers.h"
 #include "server/server.h"
 
 namespace {

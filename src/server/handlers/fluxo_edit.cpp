@@ -7,11 +7,11 @@
 #include "core/strings.h"
 #include "i18n/amount.h"
 #include "i18n/dictionary.h"
-#include "server/action_answer.h"
+#include "server/actions/action_answer.h"
 #include "server/handlers/handlers.h"
-#include "server/http_util.h"
+#include "http/helpers.h"
 #include "repository/fluxo_queries.h"
-#include "server/ledger_filter.h"
+#include "server/views/ledger_filter.h"
 #include "server/server.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Every route handler, one source file per feature.
 #include "reports/report_request.h"
-#include "server/request_context.h"
+#include "server/handlers/request_context.h"
 
 namespace reports {
 struct ReportParams;

@@ -15,7 +15,7 @@
 #include "import/legacy_files.h"
 #include "import/table_source.h"
 #include "server/handlers/handlers.h"
-#include "server/http_util.h"
+#include "http/helpers.h"
 #include "server/server.h"
 
 namespace fs = std::filesystem;
@@ -166,7 +166,7 @@ void handleImportarFluxo(RequestContext& ctx) {
   }
 
   auto summary =
-      importTables(source, importTablesFor(tableName, source), replace, importInto(ctx.server.FluxoRepo));
+      importTables(source, importTablesFor(tableName, source), replace, importInto(*ctx.server.Database));
   if (!summary) return respondImportError(ctx, summary.error().message);
   respondImportSuccess(ctx, importSummaryMessage(*summary, replace), summary->read, summary->written);
 }

@@ -7,9 +7,9 @@
 #include "assets/assets.h"
 #include "core/clock.h"
 #include "core/files.h"
-#include "server/file_server.h"
+#include "http/file_server.h"
 #include "server/handlers/handlers.h"
-#include "server/http_util.h"
+#include "http/helpers.h"
 #include "server/server.h"
 
 namespace {
@@ -18,28 +18,38 @@ std::string below(const std::string& path, const std::string& prefix) {
   return path.starts_with(prefix) ? path.substr(prefix.size()) : std::string();
 }
 
+// The compiled-in files as the file server reads them.
+const files::MemoryTree& embedded() {
+  static const files::MemoryTree tree{
+      [](std::string_view name) { return assets::find(name); },
+      [](std::string_view prefix) { return assets::list(prefix); },
+      [](std::string_view name) { return assets::isFolder(name); },
+  };
+  return tree;
+}
+
 // A file of the working directory wins over the compiled-in one of the same name.
 void serveOverridable(RequestContext& ctx, const std::string& name) {
   std::error_code ec;
-  if (std::filesystem::is_regular_file(name, ec)) return files::serveFile(ctx, name);
-  files::serveEmbedded(ctx, "static", name);
+  if (std::filesystem::is_regular_file(name, ec)) return files::serveFile(ctx.req, ctx.res, name);
+  files::serveMemoryTree(ctx.req, ctx.res, embedded(), "static", name);
 }
 
 }  // namespace
 
 void handleStatic(RequestContext& ctx, const std::string& prefix) {
-  if (!ctx.req.path.starts_with(prefix)) return files::notFound(ctx);
-  if (assets::isFolder("static")) return files::serveEmbedded(ctx, "static", below(ctx.req.path, prefix));
-  files::serveFolder(ctx, "style", below(ctx.req.path, prefix));
+  if (!ctx.req.path.starts_with(prefix)) return files::notFound(ctx.req, ctx.res);
+  if (assets::isFolder("static")) return files::serveMemoryTree(ctx.req, ctx.res, embedded(), "static", below(ctx.req.path, prefix));
+  files::serveFolder(ctx.req, ctx.res, "style", below(ctx.req.path, prefix));
 }
 
-void handleBackupsFolder(RequestContext& ctx) { files::serveFolder(ctx, "backups", below(ctx.req.path, "/backups/")); }
+void handleBackupsFolder(RequestContext& ctx) { files::serveFolder(ctx.req, ctx.res, "backups", below(ctx.req.path, "/backups/")); }
 
 void handleSaidaFolder(RequestContext& ctx) {
   (void)files::ensureFolder("saida", 0775);
   // The folder may hold workbooks of administrator-only boxes: only an
   // administrator sees what is there; anyone logged in fetches a file by name.
-  files::serveFolder(ctx, "saida", below(ctx.req.path, "/saida/"),
+  files::serveFolder(ctx.req, ctx.res, "saida", below(ctx.req.path, "/saida/"),
                      ctx.user.isAdmin() ? files::Listing::Shown : files::Listing::Refused);
 }
 

@@ -4,13 +4,13 @@
 
 #include "core/strings.h"
 #include "i18n/dictionary.h"
-#include "server/action_answer.h"
+#include "server/actions/action_answer.h"
 #include "server/handlers/handlers.h"
-#include "server/http_util.h"
-#include "server/master_data_view.h"
-#include "server/page.h"
+#include "http/helpers.h"
+#include "server/views/master_data_view.h"
+#include "server/pages/page.h"
 #include "server/server.h"
-#include "server/template_functions.h"
+#include "server/pages/template_functions.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "reports/report_request.h"
 #include "reports/report_workbook.h"
 #include "server/handlers/handlers.h"
-#include "server/http_util.h"
+#include "http/helpers.h"
 #include "server/server.h"
-#include "server/workbook_download.h"
+#include "server/actions/workbook_download.h"
 
 void handleReportWorkbook(RequestContext& ctx, const reports::ReportParams& params) {
   const std::string lang = reports::reportLanguage(params, http::cookie(ctx.req, "varlo_lang"), ctx.user.Lang);

@@ -9,7 +9,7 @@
 #include "reports/report_file.h"
 #include "reports/report_request.h"
 #include "server/handlers/handlers.h"
-#include "server/http_util.h"
+#include "http/helpers.h"
 #include "server/server.h"
 
 namespace {

@@ -2,13 +2,13 @@
 
 #include "core/strings.h"
 #include "i18n/dictionary.h"
-#include "server/action_answer.h"
+#include "server/actions/action_answer.h"
 #include "server/handlers/handlers.h"
-#include "server/http_util.h"
-#include "server/page.h"
+#include "http/helpers.h"
+#include "server/pages/page.h"
 #include "server/server.h"
-#include "server/template_functions.h"
-#include "server/user_messages.h"
+#include "server/pages/template_functions.h"
+#include "server/pages/user_messages.h"
 
 namespace {
 

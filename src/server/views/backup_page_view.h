@@ -5,7 +5,7 @@
 
 #include "models/backup_file.h"
 #include "models/diagnostics.h"
-#include "server/templates.h"
+#include "server/pages/templates.h"
 
 struct BackupPage {
   std::string Lang;

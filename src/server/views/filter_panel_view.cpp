@@ -1,7 +1,7 @@
 #include "server/views/filter_panel_view.h"
 
 #include "i18n/dictionary.h"
-#include "server/ledger_filter.h"
+#include "server/views/ledger_filter.h"
 #include "server/views/master_data_rows.h"
 
 void addFilterPanelView(View& view, const IndexPage& p) {

@@ -1,6 +1,6 @@
 #pragma once
 // The Access import window (templates/index/import.html).
-#include "server/templates.h"
+#include "server/pages/templates.h"
 #include "server/views/index_page.h"
 
 // Sets ImportSuccess, ImportError and ImportHasStatus (the status box shows the

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "i18n/dictionary.h"
-#include "server/template_functions.h"
+#include "server/pages/template_functions.h"
 
 namespace {
 

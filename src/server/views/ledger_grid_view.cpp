@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "i18n/dictionary.h"
-#include "server/template_functions.h"
+#include "server/pages/template_functions.h"
 
 namespace {
 

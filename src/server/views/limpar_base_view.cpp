@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "i18n/dictionary.h"
-#include "server/cleanup_actions.h"
-#include "server/template_functions.h"
+#include "server/actions/cleanup_actions.h"
+#include "server/pages/template_functions.h"
 
 namespace {
 

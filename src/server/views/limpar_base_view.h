@@ -5,7 +5,7 @@
 
 #include "models/limpeza.h"
 #include "models/session_user.h"
-#include "server/templates.h"
+#include "server/pages/templates.h"
 
 struct LimparBasePage {
   SessionUser User;

@@ -1,7 +1,7 @@
 #include "server/views/master_data_rows.h"
 
 #include "i18n/dictionary.h"
-#include "server/template_functions.h"
+#include "server/pages/template_functions.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "models/conta.h"
 #include "models/plano_de_contas.h"
-#include "server/templates.h"
+#include "server/pages/templates.h"
 
 // A template list with one row per record: fill sets the record's keys, and
 // each row gets its position as Index (the scripts look the record up by it).

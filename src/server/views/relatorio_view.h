@@ -1,7 +1,7 @@
 #pragma once
 // The financial report windows (templates/index/relatorio.html): the request
 // form, the viewer and the help.
-#include "server/templates.h"
+#include "server/pages/templates.h"
 #include "server/views/index_page.h"
 
 // Sets Relatorio: Lang; Caixas (Code, Descricao); Planos (Code, Label: the

@@ -9,7 +9,7 @@
 #include "core/strings.h"
 #include "i18n/dictionary.h"
 #include "repository/programacao_repository.h"
-#include "server/template_functions.h"
+#include "server/pages/template_functions.h"
 
 namespace {
 

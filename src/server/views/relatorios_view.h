@@ -12,7 +12,7 @@
 #include "models/plano_de_contas.h"
 #include "models/programacao.h"
 #include "models/session_user.h"
-#include "server/templates.h"
+#include "server/pages/templates.h"
 
 struct RelatoriosPage {
   std::string Lang;

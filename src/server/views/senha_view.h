@@ -1,6 +1,6 @@
 #pragma once
 // The change-password window (templates/index/senha.html).
-#include "server/templates.h"
+#include "server/pages/templates.h"
 #include "server/views/index_page.h"
 
 // Sets MessageSenha (Show, Text, Type).

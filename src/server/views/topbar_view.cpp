@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "server/ledger_filter.h"
+#include "server/views/ledger_filter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The top bar of the main page (templates/index/topbar.html): menus, language links, user.
-#include "server/templates.h"
+#include "server/pages/templates.h"
 #include "server/views/index_page.h"
 
 // Sets Languages and ShowImportMDB.

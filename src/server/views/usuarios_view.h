@@ -1,6 +1,6 @@
 #pragma once
 // The users window (templates/index/usuarios.html), shown to administrators only.
-#include "server/templates.h"
+#include "server/pages/templates.h"
 #include "server/views/index_page.h"
 
 // Sets TodosUsuarios.

@@ -1,0 +1,135 @@
+#include "server/views/dashboard_view.h"
+
+#include <array>
+#include <string_view>
+
+#include "core/strings.h"
+#include "i18n/dictionary.h"
+#include "server/pages/template_functions.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+bool present(const QueryPairs& query, std::string_view name) {
+  for (const auto& [n, v] : query)
+    if (n == name) return true;
+  return false;
+}
+
+std::vector<std::string> valuesOf(const QueryPairs& query, std::string_view name) {
+  std::vector<std::string> out;
+  for (const auto& [n, v] : query)
+    if (n == name) out.push_back(v);
+  return out;
+}
+
+std::string firstValue(const QueryPairs& query, std::string_view name) {
+  for (const auto& [n, v] : query)
+    if (n == name) return v;
+  return "";
+}
+
+// All values of the first name that the query holds at all.
+std::vector<std::string> firstPresent(const QueryPairs& query, std::initializer_list<std::string_view> names) {
+  for (auto name : names)
+    if (present(query, name)) return valuesOf(query, name);
+  return {};
+}
+
+std::string selectionText(const std::string& lang, const std::vector<std::string>& received, const char* someKey,
+                          const char* allKey) {
+  if (received.empty()) return i18n::T(lang, allKey);
+  return i18n::T(lang, someKey, {{"count", std::to_string(received.size())}});
+}
+
+// Money in the charts: dollars written the American way for English, reais
+// the Brazilian way for every other language.
+Json chartSettings(const std::string& lang) {
+  const bool en = lang == "en";
+  return Json{{"lang", lang},
+              {"locale", en ? "en-US" : "pt-BR"},
+              {"currency", en ? "USD" : "BRL"},
+              {"monthFirst", en},
+              {"labels", {{"entradas", i18n::T(lang, "col_entry")}, {"saidas", i18n::T(lang, "col_exit")}}}};
+}
+
+View langPills(const DashboardPage& p) {
+  struct Pill {
+    const char* code;
+    const char* label;
+    const std::string& href;
+  };
+  const std::array<Pill, 3> pills{{{"pt", "PT", p.LangUrlPt}, {"en", "EN", p.LangUrlEn}, {"es", "ES", p.LangUrlEs}}};
+  View list{View::type::list};
+  for (const auto& pill : pills) {
+    View item;
+    item.set("Code", pill.code);
+    item.set("Label", pill.label);
+    item.set("Href", pill.href);
+    item.set("Active", viewBool(p.Lang == pill.code));
+    list.push_back(item);
+  }
+  return list;
+}
+
+}  // namespace
+
+DashboardRequest parseDashboardRequest(const QueryPairs& query) {
+  DashboardRequest r;
+  r.DataIni = firstValue(query, "data_ini");
+  r.DataFim = firstValue(query, "data_fim");
+  r.Caixas = firstPresent(query, {"caixas[]", "caixas", "caixa[]", "caixa"});
+  r.Planos = firstPresent(query, {"planos[]", "planos", "plano_contas[]", "plano_contas"});
+  return r;
+}
+
+std::string dashboardLangUrl(const QueryPairs& query, const std::string& lang) {
+  std::vector<std::string> parts;
+  bool placed = false;
+  for (const auto& [name, value] : query) {
+    if (name == "set_lang") {
+      if (placed) continue;
+      placed = true;
+      parts.push_back("set_lang=" + str::urlEncode(lang));
+      continue;
+    }
+    parts.push_back(str::urlEncode(name) + "=" + str::urlEncode(value));
+  }
+  if (!placed) parts.push_back("set_lang=" + str::urlEncode(lang));
+  return "?" + str::join(parts, "&");
+}
+
+DashboardPage makeDashboardPage(DashboardData data, const QueryPairs& query, const std::string& lang) {
+  DashboardPage p;
+  p.Lang = lang;
+  data.CaixaText = selectionText(lang, data.Caixas, "cash_boxes_selected", "all_cash_boxes");
+  data.PlanoText = selectionText(lang, data.Planos, "plans_selected", "all_plans");
+  p.Data = std::move(data);
+  p.LangUrlPt = dashboardLangUrl(query, "pt");
+  p.LangUrlEn = dashboardLangUrl(query, "en");
+  p.LangUrlEs = dashboardLangUrl(query, "es");
+  return p;
+}
+
+View buildDashboardView(const DashboardPage& p) {
+  const DashboardData& d = p.Data;
+  View v;
+  v.set("DataIni", page_fn::fmtDate(p.Lang, d.DataIni, false));
+  v.set("DataFim", page_fn::fmtDate(p.Lang, d.DataFim, false));
+  v.set("CaixaText", d.CaixaText);
+  v.set("PlanoText", d.PlanoText);
+  v.set("LangPills", langPills(p));
+  v.set("TotalEntradas", page_fn::formatMoeda(p.Lang, d.TotalEntradas));
+  v.set("TotalSaidas", page_fn::formatMoeda(p.Lang, d.TotalSaidas));
+  v.set("Saldo", page_fn::formatMoeda(p.Lang, d.Saldo));
+  v.set("SaldoClass", d.Saldo < 0 ? "neg" : "pos");
+  v.set("SemDespesas", viewBool(d.Despesas.empty()));
+  v.set("SemReceitas", viewBool(d.Receitas.empty()));
+  // Data for the page script, only ever in JSON blocks.
+  v.set("DespesasJson", page_fn::toJson(d.Despesas));
+  v.set("ReceitasJson", page_fn::toJson(d.Receitas));
+  v.set("EvolucaoJson", page_fn::toJson(d.Evolucao));
+  v.set("SettingsJson", page_fn::toJson(chartSettings(p.Lang)));
+  return v;
+}
