@@ -25,7 +25,7 @@ inline constexpr unsigned kHeadSeconds = 5;
 // closed, leaving room for clients that send their requests at once.
 inline constexpr unsigned kConnectionsAwaitingHead = kConnections * 3 / 4;
 // Memory for one connection's request line, headers and read buffer.
-inline constexpr std::size_t kConnectionMemory = 64 * 1024;
+inline constexpr std::size_t kConnectionMemory = 128 * 1024;
 // Threads that run handlers; connection input and output never need one.
 inline constexpr std::size_t kWorkers = 16;
 // Threads of the connection loop.
