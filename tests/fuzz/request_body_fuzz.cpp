@@ -33,16 +33,16 @@ MHD_Result collect(void* cls, MHD_ValueKind, const char* key, const char* value)
   return MHD_YES;
 }
 
+// A body read whole: every upload is on disk with the size recorded, and the
+// sizes are within the limits.
 void check(http::Request& req) {
-  std::uint64_t fields = 0, files = 0;
-  for (const auto& [k, v] : req.form) fields += k.size() + v.size();
+  std::uint64_t files = 0;
   for (const auto& f : req.files) {
     std::error_code ec;
-    if (std::filesystem::file_size(f.path, ec) != f.size && !ec) std::abort();
+    if (std::filesystem::file_size(f.path, ec) != f.size || ec) std::abort();
     files += f.size;
   }
   if (files > http::limits::kUploadBytes || req.body.size() > http::limits::kFormBytes) std::abort();
-  (void)fields;
 }
 
 MHD_Result respond(MHD_Connection* connection, int status) {
@@ -73,7 +73,7 @@ MHD_Result handle(void*, MHD_Connection* connection, const char*, const char* me
     return MHD_YES;
   }
   const bool read = !ex->failed && ex->body->finish();
-  check(ex->req);
+  if (read) check(ex->req);
   return respond(connection, read ? 200 : ex->body->failureStatus());
 }
 
