@@ -71,11 +71,11 @@ ServerOptions httpsOptions(int httpsPort, const std::filesystem::path& dataDir =
   return opts;
 }
 
-httplib::SSLClient trustingOnly(const std::filesystem::path& certificate, int port) {
-  httplib::SSLClient c("127.0.0.1", port);
-  c.set_ca_cert_path(certificate.c_str());
-  c.enable_server_certificate_verification(true);
-  c.set_read_timeout(20, 0);
+std::unique_ptr<httplib::SSLClient> trustingOnly(const std::filesystem::path& certificate, int port) {
+  auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
+  c->set_ca_cert_path(certificate.c_str());
+  c->enable_server_certificate_verification(true);
+  c->set_read_timeout(20, 0);
   return c;
 }
 
@@ -93,13 +93,13 @@ TEST(Https, AClientTrustingTheGeneratedCertificateLogsInWithASecureCookie) {
   EXPECT_NE(s.stdoutText().find("(SHA-256): " + fingerprintOf(pem)), std::string::npos) << s.stdoutText();
 
   auto tls = trustingOnly(certificate, httpsPort);
-  auto login = tls.Post("/login", httplib::Params{{"usuario", "admin"}, {"senha", kAdminPassword}});
+  auto login = tls->Post("/login", httplib::Params{{"usuario", "admin"}, {"senha", kAdminPassword}});
   ASSERT_TRUE(login) << "TLS exchange failed: " << httplib::to_string(login.error());
   expectRedirect(login, "/");
   const std::string cookie = testing_support::setCookieValue(login, "varlo_session");
   ASSERT_FALSE(cookie.empty());
   EXPECT_NE(cookie.find("; Secure"), std::string::npos) << cookie;
-  auto page = tls.Get("/", {{"Cookie", cookie.substr(0, cookie.find(';'))}});
+  auto page = tls->Get("/", {{"Cookie", cookie.substr(0, cookie.find(';'))}});
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
 
@@ -130,7 +130,7 @@ TEST(Https, TheCertificateIsKeptAcrossStarts) {
   EXPECT_EQ(readText(dataDir / "tls" / "certificado.pem"), first);
   EXPECT_NE(again.stdoutText().find(fingerprintOf(first)), std::string::npos);
   auto tls = trustingOnly(dataDir / "tls" / "certificado.pem", httpsPort);
-  auto r = tls.Get("/login");
+  auto r = tls->Get("/login");
   ASSERT_TRUE(r) << httplib::to_string(r.error());
   EXPECT_EQ(r->status, 200);
   std::error_code ec;
