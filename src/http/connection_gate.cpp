@@ -117,7 +117,10 @@ struct ConnectionGate::Loop {
   // close does not reset the connection before the client reads the answer.
   void refuse(int fd, int status) {
     char sink[16 * 1024];
-    while (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    for (std::size_t read = 0; read < 4 * kHeadBytes;) {
+      ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+      if (n <= 0) break;
+      read += static_cast<std::size_t>(n);
     }
     const std::string bytes = refusalBytes(status);
     (void)!::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
