@@ -1,6 +1,7 @@
 #include "http/connection_gate.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
@@ -78,6 +79,8 @@ struct ConnectionGate::Loop {
   std::map<std::string, unsigned> perPeer;
 
   Loop(int fd, Admit a) : listenFd(fd), admit(std::move(a)) {
+    // Every connection waiting is taken at once, without blocking on the last.
+    ::fcntl(listenFd, F_SETFL, ::fcntl(listenFd, F_GETFL) | O_NONBLOCK);
     epollFd = ::epoll_create1(EPOLL_CLOEXEC);
     wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     epoll_event e{};
