@@ -12,6 +12,7 @@
 #include "app/listener.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "app/tls_identity.h"
 #include "app/window.h"
 #include "core/log.h"
 #include "db/init.h"
@@ -46,11 +47,22 @@ void exitOnce() {
   });
 }
 
-void printBanner(const std::string& url, bool kiosk) {
+// The HTTPS side of the banner: where the office network reaches the program
+// and the fingerprint a user compares on the phone before trusting it.
+struct SecureBanner {
+  std::string port;
+  std::string fingerprint;
+};
+
+void printBanner(const std::string& url, bool kiosk, const std::optional<SecureBanner>& secure) {
   const std::string rule(55, '=');
   std::cout << "\n" << rule << "\n"
             << "🚀 Varlo - Financeiro Inteligente está em execução!\n"
-            << "🌐 Janela da aplicação: " << url << "\n"
+            << "🌐 Janela da aplicação: " << url << "\n";
+  if (secure)
+    std::cout << "🔒 Rede do escritório (HTTPS): porta " << secure->port << "\n"
+              << "🔑 Impressão digital do certificado (SHA-256): " << secure->fingerprint << "\n";
+  std::cout
             << (kiosk ? "🖥️  Modo: Quiosque / Tela Cheia (--kiosk)" : "🖥️  Modo: Maximizada com Barra de Tarefas visível")
             << "\n"
             << rule << "\n\n"
@@ -139,11 +151,23 @@ int main(int argc, char** argv) {
 
   auto listener = setupListener(opts.port);
   if (!listener) logging::fatal("Erro ao inicializar porta de rede: " + listener.error().message);
-  if (auto started = http.start(listener->fd); !started)
+  std::optional<http::SecureListener> secure;
+  std::optional<SecureBanner> secureBanner;
+  if (!settings.httpsPort.empty()) {
+    auto identity = loadTlsIdentity({settings.tlsCertificate, settings.tlsKey}, dataFolder);
+    if (!identity) logging::fatal("Erro ao preparar o HTTPS: " + identity.error().message);
+    auto fingerprint = certificateFingerprint(identity->certificatePem);
+    if (!fingerprint) logging::fatal("Erro ao preparar o HTTPS: " + fingerprint.error().message);
+    auto fd = listenOnPort(settings.httpsPort);
+    if (!fd) logging::fatal("Erro ao inicializar porta HTTPS: " + fd.error().message);
+    secure = http::SecureListener{*fd, std::stoi(settings.httpsPort), *identity};
+    secureBanner = SecureBanner{settings.httpsPort, *fingerprint};
+  }
+  if (auto started = http.start(listener->fd, secure); !started)
     logging::fatal("Erro executando servidor HTTP: " + started.error().message);
 
   std::string url = "http://localhost:" + listener->port + "/login";
-  printBanner(url, opts.kiosk);
+  printBanner(url, opts.kiosk, secureBanner);
   if (!opts.noBrowser) std::thread(openAppWindow, url, opts.kiosk, Environment(env)).detach();
 
   http.wait();

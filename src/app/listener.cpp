@@ -98,6 +98,8 @@ std::optional<long> pingEarlierInstance(int port) {
 
 }  // namespace
 
+Result<int> listenOnPort(const std::string& port) { return tryListen(port); }
+
 Result<Listener> setupListener(const std::string& port) {
   auto first = tryListen(port);
   if (first) return Listener{*first, port};

@@ -11,3 +11,7 @@ struct Listener {
 };
 
 Result<Listener> setupListener(const std::string& port);
+
+// Listens on every address at that port, with no hand-over and no search for
+// another port (the HTTPS port is a setting the user chose).
+Result<int> listenOnPort(const std::string& port);

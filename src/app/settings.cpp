@@ -17,6 +17,9 @@ Settings readSettings(const Environment& env) {
   s.kiosk = env("VARLO_KIOSK");
   for (const auto& name : str::split(env("VARLO_ALLOWED_HOSTS"), ','))
     if (auto trimmed = str::trim(name); !trimmed.empty()) s.allowedHosts.push_back(trimmed);
+  s.httpsPort = str::trim(env("VARLO_HTTPS_PORT"));
+  s.tlsCertificate = env("VARLO_TLS_CERT");
+  s.tlsKey = env("VARLO_TLS_KEY");
   return s;
 }
 

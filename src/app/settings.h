@@ -18,6 +18,13 @@ struct Settings {
   // VARLO_ALLOWED_HOSTS: host names, separated by commas, that requests may
   // name besides localhost, address literals and this machine's own name.
   std::vector<std::string> allowedHosts;
+  // VARLO_HTTPS_PORT: when set, the office network is served HTTPS on that
+  // port (loopback keeps plain HTTP), with the certificate and key files of
+  // VARLO_TLS_CERT and VARLO_TLS_KEY, or without them a self-signed
+  // certificate kept in the data folder.
+  std::string httpsPort;
+  std::string tlsCertificate;
+  std::string tlsKey;
 };
 
 Settings readSettings(const Environment& env);

@@ -18,8 +18,14 @@ inline constexpr unsigned kConnectionsPerAddress = 32;
 inline constexpr unsigned kConnections = 512;
 // Seconds a connection may stay silent (while a request arrives or between kept-alive requests).
 inline constexpr unsigned kIdleSeconds = 10;
+// Seconds within which a request's head (request line and headers) must arrive
+// whole, from the connection's opening or the previous answer, however it trickles.
+inline constexpr unsigned kHeadSeconds = 5;
+// Connections that may wait for a head at once; past it the longest-waiting is
+// closed, leaving room for clients that send their requests at once.
+inline constexpr unsigned kConnectionsAwaitingHead = kConnections * 3 / 4;
 // Memory for one connection's request line, headers and read buffer.
-inline constexpr std::size_t kConnectionMemory = 64 * 1024;
+inline constexpr std::size_t kConnectionMemory = 128 * 1024;
 // Threads that run handlers; connection input and output never need one.
 inline constexpr std::size_t kWorkers = 16;
 // Threads of the connection loop.

@@ -7,6 +7,7 @@
 // closed); the server keeps serving.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/result.h"
@@ -23,6 +24,20 @@ struct Service {
   std::function<bool(const std::string& path)> answersOversizeUploads;
 };
 
+// A certificate (with any intermediates) and its private key, both PEM.
+struct TlsIdentity {
+  std::string certificatePem;
+  std::string keyPem;
+};
+
+// A second listening socket that speaks HTTPS. While it serves, a plain
+// request from another machine is sent there; loopback stays plain.
+struct SecureListener {
+  int fd = -1;
+  int port = 0;
+  TlsIdentity identity;
+};
+
 class Server {
  public:
   explicit Server(Service service);
@@ -30,8 +45,9 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Starts serving on listenFd, which the server then owns.
-  Result<> start(int listenFd);
+  // Starts serving on listenFd, and HTTPS on secure->fd when given; the server
+  // then owns the sockets.
+  Result<> start(int listenFd, std::optional<SecureListener> secure = std::nullopt);
   // Blocks until stop() is called.
   void wait();
   void stop();

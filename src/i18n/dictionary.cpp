@@ -9,6 +9,7 @@
 
 #include "assets/assets.h"
 #include "core/strings.h"
+#include "i18n/php_array.h"
 
 namespace i18n {
 namespace {
@@ -16,36 +17,10 @@ namespace {
 using Texts = std::map<std::string, std::string>;
 
 constexpr std::array<std::string_view, 3> kCodes{"pt", "en", "es"};
-constexpr std::size_t kMaxLineBytes = 65536;
 
 // Written once at start-up, read by every request thread.
 std::shared_mutex storeMu;
 std::map<std::string, Texts, std::less<>> store{{"pt", {}}, {"en", {}}, {"es", {}}};
-
-std::string trimChars(std::string_view s, std::string_view chars) {
-  std::size_t b = s.find_first_not_of(chars);
-  if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(chars);
-  return std::string(s.substr(b, e - b + 1));
-}
-
-bool isSkipped(std::string_view line) {
-  return line.starts_with("//") || line.starts_with("/*") || line.starts_with("*") || line.starts_with("#") ||
-         line.find("=>") == std::string_view::npos;
-}
-
-std::string parseValue(std::string_view raw) {
-  std::string value = str::trim(raw);
-  if (value.ends_with(',')) {
-    value.pop_back();
-    value = str::trim(value);
-  }
-  if (value.size() >= 2 && value.front() == value.back() && (value.front() == '\'' || value.front() == '"')) {
-    value = value.substr(1, value.size() - 2);
-  }
-  value = str::replaceAll(std::move(value), "\\'", "'");
-  return str::replaceAll(std::move(value), "\\\"", "\"");
-}
 
 void mergeOverride(Texts& texts, const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -66,22 +41,6 @@ std::string resolve(const Texts& chosen, const Texts& pt, std::string_view key) 
 }
 
 }  // namespace
-
-std::map<std::string, std::string> parsePHPArray(std::istream& in) {
-  Texts out;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kMaxLineBytes) break;
-    std::string text = str::trim(line);
-    if (isSkipped(text)) continue;
-    std::size_t arrow = text.find("=>");
-    std::string key = trimChars(str::trim(std::string_view(text).substr(0, arrow)), "'\" ");
-    if (key.empty()) continue;
-    out[key] = parseValue(std::string_view(text).substr(arrow + 2));
-  }
-  return out;
-}
 
 void LoadDictionaries(const std::string& folder) {
   std::map<std::string, Texts, std::less<>> loaded;

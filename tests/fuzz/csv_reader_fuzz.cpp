@@ -1,6 +1,6 @@
-// Fuzz target for the CSV reader of imported files: any bytes, any of the
-// separators a file may use, with and without leading-space trimming. The
-// reader must never crash, and what it accepts must be a rectangle.
+// The CSV reader of imported files: any bytes, any of the separators a file
+// may use, with and without leading-space trimming. The reader must never
+// crash, and what it accepts must be a rectangle.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -184,15 +184,31 @@ TEST_F(BackupHttp, FolderBrowserListsVisibleFoldersOnly) {
 
   auto missing = json(get("/backup?ajax_action=listar_diretorios&dir=" + (server_.dataDir / "nao-ha").string()));
   EXPECT_EQ(missing["current"], backups().string());
+  // "lista%00/etc" would list "lista" while the answer named another folder.
+  auto nul = get("/backup?ajax_action=listar_diretorios&dir=" + (server_.dataDir / "lista").string() + "%00/etc");
+  ASSERT_TRUE(nul);
+  EXPECT_EQ(nul->status, 400);
+  auto refused = json(nul);
+  EXPECT_EQ(refused["success"], false);
+  EXPECT_EQ(refused["error"], "Pasta inválida.");
+  EXPECT_FALSE(refused.contains("folders"));
 }
 
 TEST_F(BackupHttp, FolderBrowserCreatesFoldersWithValidNamesOnly) {
   const std::string parent = server_.dataDir.string();
-  for (const char* name : {"a.b", "x/y", "..", "", "   ", "c\\d"}) {
+  using namespace std::string_literals;
+  // A NUL byte would make the system create "nul" while the answer named "nul\0x".
+  for (const std::string name : {"a.b"s, "x/y"s, ".."s, ""s, "   "s, "c\\d"s, "nul\0x"s}) {
     auto r = json(post("/backup?ajax_action=criar_diretorio", {{"parent_dir", parent}, {"nova_pasta", name}}));
     EXPECT_EQ(r["success"], false) << name;
     EXPECT_EQ(r["error"], "Nome de pasta inválido.") << name;
   }
+  EXPECT_FALSE(fs::exists(server_.dataDir / "nul"));
+  auto badParent = json(post("/backup?ajax_action=criar_diretorio",
+                             {{"parent_dir", parent + "\0/tmp"s}, {"nova_pasta", "filha"}}));
+  EXPECT_EQ(badParent["success"], false);
+  EXPECT_EQ(badParent["error"], "Diretório pai inválido.");
+  EXPECT_FALSE(fs::exists(server_.dataDir / "filha"));
   auto made = json(post("/backup?ajax_action=criar_diretorio", {{"parent_dir", parent}, {"nova_pasta", " Nova Pasta "}}));
   EXPECT_EQ(made["success"], true);
   EXPECT_EQ(made["path"], (server_.dataDir / "Nova Pasta").string());

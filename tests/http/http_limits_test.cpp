@@ -81,6 +81,81 @@ TEST(HttpLimitsRaw, ConflictingLengthsAreRefusedAndABodylessPostIsAnsweredAtOnce
   }
 }
 
+TEST(HttpLimitsRaw, HeadsTheServerCannotReadAreAnsweredWithTheProtectiveHeaders) {
+  TestServer s;
+  struct Case {
+    std::string name, head;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"Content-Length not a number", "POST /api/heartbeat HTTP/1.1\r\nHost: localhost\r\nContent-Length: abc\r\n\r\n", 400},
+      {"header fields over the limit", "GET / HTTP/1.1\r\nHost: localhost\r\nX-Big: " + std::string(200 * 1024, 'a') + "\r\n\r\n", 431},
+      {"request line of one word", "GET\r\n\r\n", 400},
+      {"request line of garbage", "GARBAGE\r\nHost: localhost\r\n\r\n", 400},
+      {"request line starting with a space", " GET / HTTP/1.1\r\nHost: localhost\r\n\r\n", 400},
+      {"control byte in the target", "GET /\x01 HTTP/1.1\r\nHost: localhost\r\n\r\n", 400},
+      {"header line without a colon", "GET / HTTP/1.1\r\nHost: localhost\r\nBad Header\r\n\r\n", 400},
+      {"HTTP/2.0 in clear", "GET / HTTP/2.0\r\nHost: localhost\r\n\r\n", 505},
+  };
+  for (const auto& c : cases) {
+    RawConnection conn("127.0.0.1", s.port);
+    conn.send(c.head);  // the server may close before the whole of an oversized head is sent
+    auto a = conn.read(2s);
+    ASSERT_TRUE(a) << c.name << ": no answer";
+    EXPECT_EQ(a->status, c.status) << c.name;
+    EXPECT_EQ(a->header("X-Content-Type-Options"), "nosniff") << c.name;
+    EXPECT_EQ(a->header("X-Frame-Options"), "SAMEORIGIN") << c.name;
+    EXPECT_EQ(a->header("Content-Security-Policy"), "frame-ancestors 'self'") << c.name;
+    EXPECT_EQ(a->header("Content-Type"), "text/plain; charset=utf-8") << c.name;
+    EXPECT_TRUE(conn.closedWithin(2s)) << c.name;
+  }
+}
+
+TEST(HttpLimitsRaw, AChunkedFormOverTheLimitIsRefusedWith413) {
+  TestServer s;
+  RawConnection conn("127.0.0.1", s.port);
+  ASSERT_TRUE(conn.send("POST /fluxo/salvar HTTP/1.1\r\nHost: localhost\r\n"
+                        "Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  const std::string chunk(64 * 1024, 'a');
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+  bool sentAll = true;
+  for (int i = 0; i < 24 && sentAll; ++i) sentAll = conn.send(size + chunk + "\r\n");  // 1.5 MiB
+  ASSERT_TRUE(sentAll) << "the connection was reset while the form arrived";
+  ASSERT_TRUE(conn.send("0\r\n\r\n"));
+  auto a = conn.read(5s);
+  ASSERT_TRUE(a) << "a chunked form over 1 MiB got no answer";
+  EXPECT_EQ(a->status, 413);
+  EXPECT_EQ(a->header("X-Content-Type-Options"), "nosniff");
+}
+
+// The file part of an upload goes to disk as it arrives: a 99 MiB upload
+// leaves the server's peak memory far below the size of the file.
+TEST(HttpLimitsRaw, ALargeUploadIsWrittenToDiskAsItArrives) {
+  TestServer s;
+  const long before = testing_support::peakResidentKiB(s.pid());
+  ASSERT_GT(before, 0);
+  const std::string head = "--xyz\r\nContent-Disposition: form-data; name=\"file\"; filename=\"dados.bin\"\r\n"
+                           "Content-Type: application/octet-stream\r\n\r\n";
+  const std::string tail = "\r\n--xyz--\r\n";
+  const std::uint64_t fileBytes = 99ull * 1024 * 1024;
+  RawConnection conn("127.0.0.1", s.port);
+  ASSERT_TRUE(conn.send("POST /importar_fluxo HTTP/1.1\r\nCookie: " + TestServer::adminHeaders().begin()->second +
+                        "\r\nX-Requested-With: XMLHttpRequest\r\nContent-Type: multipart/form-data; boundary=xyz\r\n"
+                        "Content-Length: " + std::to_string(head.size() + fileBytes + tail.size()) + "\r\n" +
+                        request(head)));
+  const std::string piece(1024 * 1024, 'x');
+  for (std::uint64_t sent = 0; sent < fileBytes; sent += piece.size()) ASSERT_TRUE(conn.send(piece));
+  ASSERT_TRUE(conn.send(tail));
+  auto a = conn.read(60s);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->status, 400) << a->body;  // read whole, then refused for its extension
+  EXPECT_NE(a->body.find("(.bin)"), std::string::npos) << a->body;
+  const long grown = testing_support::peakResidentKiB(s.pid()) - before;
+  std::printf("peak memory grew by %ld KiB for a 99 MiB upload\n", grown);
+  EXPECT_LT(grown, 32 * 1024);
+}
+
 TEST(HttpLimitsRaw, IPv6LoopbackIsServed) {
   TestServer s;
   RawConnection conn("::1", s.port);

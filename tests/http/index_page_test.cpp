@@ -121,6 +121,26 @@ TEST_F(IndexHttp, HugePageNumbersShowNoRows) {
   }
 }
 
+// SQLite refuses a LIKE pattern over 50,000 bytes: the longest text filter
+// that fits is searched, a longer one is refused with a message, not a 500.
+TEST_F(IndexHttp, TextFiltersLongerThanTheDatabaseSearchesAreRefusedClearly) {
+  for (const char* field : {"historico", "documento"}) {
+    auto fits = server_->client().Get("/?" + std::string(field) + "=" + std::string(49'998, 'a'),
+                                      TestServer::adminHeaders());
+    ASSERT_TRUE(fits) << field;
+    EXPECT_EQ(fits->status, 200) << field;
+    EXPECT_TRUE(attributeValues(fits->body, "data-id").empty()) << field;
+
+    auto tooLong = server_->client().Get("/?" + std::string(field) + "=" + std::string(49'999, 'a'),
+                                         TestServer::adminHeaders());
+    ASSERT_TRUE(tooLong) << field;
+    EXPECT_EQ(tooLong->status, 400) << field;
+    EXPECT_EQ(tooLong->body,
+              "O filtro " + std::string(field) + " passa de 49998 caracteres e não pode ser pesquisado; encurte-o.")
+        << field;
+  }
+}
+
 TEST_F(IndexHttp, LanguageLinksKeepTheFilterAndSort) {
   auto html = page("?documento=D1&caixa%5B%5D=2&sort_cols=f.historico_DESC&modal_contas=1");
   for (const char* lang : {"pt", "en", "es"}) {

@@ -11,6 +11,7 @@
 #include "core/html_text.h"
 #include "i18n/dictionary.h"
 #include "support/hostile.h"
+#include "support/raw_http.h"
 #include "support/server_database.h"
 
 using testing_support::TestServer;
@@ -46,14 +47,7 @@ std::string htmlLang(const std::string& html) {
   return std::regex_search(html, m, re) ? m[1].str() : "<none>";
 }
 
-// Peak resident memory of a process in KiB (VmHWM), or 0 when it cannot be read.
-long peakResidentKiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
+using testing_support::peakResidentKiB;
 
 class RelatorioFinanceiroHttp : public testing_support::ServerDatabaseTest {
  protected:

@@ -298,7 +298,7 @@ TEST_F(TemplateReportsHttp, RunWritesThePlainSumsIntoTheTemplate) {
     if (!c.admin) EXPECT_NE(expected.at("E7"), oracle(true).at("E7"));
   }
 
-  if (!testing_support::haveLibreOffice()) GTEST_SKIP() << "LibreOffice is not installed";
+  ASSERT_TRUE(testing_support::haveLibreOffice()) << testing_support::kNoLibreOffice;
   // A spreadsheet program shows E9 = E7 - E8 computed from the written sums.
   auto [page, arquivo] = run(numero, "&data_inicial=" + ini + "&data_final=" + fim);
   const auto expected = oracle(true);

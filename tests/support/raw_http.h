@@ -51,6 +51,8 @@ class RawConnection {
   RawConnection& operator=(const RawConnection&) = delete;
 
   bool connected() const { return connected_; }
+  // True once a read saw the server close the connection.
+  bool closed() const { return closed_; }
 
   bool send(const std::string& bytes) {
     return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
@@ -127,13 +129,19 @@ class RawConnection {
   std::string buffer_;
 };
 
-// Resident memory of a process in KiB (VmRSS), or 0 when it cannot be read.
-inline long residentKiB(pid_t pid) {
+// A memory figure in KiB of a process's /proc status ("VmRSS:", "VmHWM:"), or 0 when it cannot be read.
+inline long processStatusKiB(pid_t pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
   return 0;
 }
+
+// Resident memory of a process in KiB (VmRSS), or 0 when it cannot be read.
+inline long residentKiB(pid_t pid) { return processStatusKiB(pid, "VmRSS:"); }
+
+// Peak resident memory of a process in KiB (VmHWM), or 0 when it cannot be read.
+inline long peakResidentKiB(pid_t pid) { return processStatusKiB(pid, "VmHWM:"); }
 
 }  // namespace testing_support

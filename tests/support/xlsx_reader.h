@@ -60,6 +60,8 @@ inline nlohmann::json readManyWithOpenpyxl(const std::vector<std::filesystem::pa
 }
 
 inline bool haveLibreOffice() { return ::system("command -v soffice >/dev/null 2>&1") == 0; }
+// Tests that need LibreOffice fail without it rather than pass unseen: scripts/setup installs it.
+inline constexpr const char* kNoLibreOffice = "soffice is missing: scripts/setup installs libreoffice-calc-nogui";
 
 // The first sheet as LibreOffice shows it after loading the file, as CSV of raw
 // (unformatted) values; empty when the conversion failed.

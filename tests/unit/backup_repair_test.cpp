@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "backup_test_db.h"
@@ -66,14 +68,50 @@ TEST_F(Diagnostics, SoundWritableDatabaseIsHealthy) {
   EXPECT_TRUE(d.LockFiles[1].starts_with("varlo.sqlite-shm (")) << d.LockFiles[1];
 }
 
+// Root may write any file, and scripts/test runs as root: the check then runs
+// as the unprivileged "nobody" (who owns the file, so only its mode decides),
+// and the process becomes root again afterwards (the saved user id stays root).
+class AsOrdinaryUser {
+ public:
+  static constexpr uid_t kNobody = 65534;
+  explicit AsOrdinaryUser(const fs::path& file) : file_(file) {
+    if (::geteuid() != 0) return;
+    folderMode_ = fs::status(file.parent_path()).permissions();
+    fs::permissions(file.parent_path(), folderMode_ | fs::perms::others_exec);
+    changed_ = ::chown(file.c_str(), kNobody, kNobody) == 0 && ::setresgid(kNobody, kNobody, 0) == 0 &&
+               ::setresuid(kNobody, kNobody, 0) == 0;
+  }
+  ~AsOrdinaryUser() {
+    if (folderMode_ == fs::perms::unknown) return;
+    (void)::setresuid(0, 0, 0);
+    (void)::setresgid(0, 0, 0);
+    (void)::chown(file_.c_str(), 0, 0);
+    fs::permissions(file_.parent_path(), folderMode_);
+  }
+  // False only when running as root could not be left.
+  bool ready() const { return folderMode_ == fs::perms::unknown || changed_; }
+
+ private:
+  fs::path file_;
+  fs::perms folderMode_ = fs::perms::unknown;
+  bool changed_ = false;
+};
+
 TEST_F(Diagnostics, ReadOnlyFileIsNotHealthy) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes to any file";
-  ::chmod(dbPath_.c_str(), 0444);
-  auto d = repo_->GetDiagnostics("pt");
-  ::chmod(dbPath_.c_str(), 0644);
-  EXPECT_EQ(d.Integrity, "ok");
-  EXPECT_FALSE(d.IsWritable);
-  EXPECT_FALSE(d.IsHealthy);
+  DiagnosticsData writable, readOnly;
+  {
+    AsOrdinaryUser user(dbPath_);
+    ASSERT_TRUE(user.ready()) << "could not leave root: " << std::strerror(errno);
+    writable = repo_->GetDiagnostics("pt");
+    ::chmod(dbPath_.c_str(), 0444);
+    readOnly = repo_->GetDiagnostics("pt");
+    ::chmod(dbPath_.c_str(), 0644);
+  }
+  ASSERT_NE(::geteuid(), 65534u);
+  EXPECT_TRUE(writable.IsWritable);
+  EXPECT_EQ(readOnly.Integrity, "ok");
+  EXPECT_FALSE(readOnly.IsWritable);
+  EXPECT_FALSE(readOnly.IsHealthy);
 }
 
 TEST_F(Diagnostics, OptimiseTakesASafetyCopyEachTimeAndKeepsTheData) {

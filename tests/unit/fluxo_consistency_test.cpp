@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "fluxo_test_db.h"
@@ -15,7 +17,8 @@ class FluxoConsistency : public fluxo_test::LedgerDb {};
 
 TEST_F(FluxoConsistency, TotalsBalancesAndRowsAgreeWhileAnotherThreadWrites) {
   std::atomic<bool> stop{false};
-  std::atomic<int> written{0};
+  std::atomic<bool> writerDone{false};
+  std::string writerFailure;  // set by the writer, read once it has ended
   std::thread writer([&] {
     FluxoRepository repo(*db_);
     // Below two pages, so that page 1 and page 2 split the whole set.
@@ -26,13 +29,25 @@ TEST_F(FluxoConsistency, TotalsBalancesAndRowsAgreeWhileAnotherThreadWrites) {
       f.Historico = "entrada " + std::to_string(i);
       f.ValorEntrada = 1 + i % 7;
       f.ValorSaida = i % 3;
-      ASSERT_TRUE(repo.SaveFluxo(f, "teste", BoxScope::All));
-      ++written;
+      if (auto saved = repo.SaveFluxo(f, "teste", BoxScope::All); !saved) {
+        writerFailure = "entry " + std::to_string(i) + " not saved: " + saved.error().message;
+        break;
+      }
     }
+    writerDone = true;
   });
+  // However the checks below end, the writer is stopped and awaited.
+  auto endWriter = [&] {
+    stop = true;
+    if (writer.joinable()) writer.join();
+  };
+  struct AtExit {
+    std::function<void()> run;
+    ~AtExit() { run(); }
+  } atExit{endWriter};
 
   int checked = 0;
-  while (written < 180) {
+  do {
     for (std::int64_t pagina : {1, 2}) {
       FiltrosFluxo filtros;
       filtros.Pagina = pagina;
@@ -49,9 +64,9 @@ TEST_F(FluxoConsistency, TotalsBalancesAndRowsAgreeWhileAnotherThreadWrites) {
       if (t.TotalRegistros <= offset + 100) ASSERT_DOUBLE_EQ(saldo, t.SaldoFinal) << "page " << pagina;
       ++checked;
     }
-  }
-  stop = true;
-  writer.join();
+  } while (!writerDone);
+  endWriter();
+  EXPECT_EQ(writerFailure, "");
   EXPECT_GT(checked, 0);
 }
 

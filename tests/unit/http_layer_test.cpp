@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -39,8 +41,8 @@ TEST(HttpLayer, MultipartFieldsAndFilesReachTheHandler) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->body, "nota=8;vazio=0;file arquivo dados.mdb 3145728 on disk 3145728;nota=uma nota");
-  // The temporary file goes once the answer is sent.
-  for (int i = 0; i < 50 && std::filesystem::exists(seenPath); ++i) std::this_thread::sleep_for(10ms);
+  // The temporary file is gone before the answer leaves.
+  EXPECT_FALSE(seenPath.empty());
   EXPECT_FALSE(std::filesystem::exists(seenPath));
 }
 
@@ -69,27 +71,55 @@ TEST(HttpLayer, FormsUpToAMegabyteAndNoMore) {
         return true;
       },
       "application/x-www-form-urlencoded");
-  if (refused) EXPECT_EQ(refused->status, 413);  // the server may close before the client reads the answer
+  // The rest of the body is read and dropped, so the refusal reaches the client.
+  ASSERT_TRUE(refused) << httplib::to_string(refused.error());
+  EXPECT_EQ(refused->status, 413);
 }
 
 TEST(HttpLayer, ASlowHandlerHoldsUpNoOtherRequest) {
   testing_support::InProcessServer server;
-  server.router.handle("/slow", [](RequestContext& ctx) {
-    std::this_thread::sleep_for(2s);
+  // The slow handlers stay inside until the test lets them go.
+  std::mutex mu;
+  std::condition_variable changed;
+  int inside = 0;
+  bool release = false;
+  server.router.handle("/slow", [&](RequestContext& ctx) {
+    std::unique_lock lock(mu);
+    ++inside;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
     ctx.res.setContent("slow", "text/plain");
   });
   server.router.handle("/fast", [](RequestContext& ctx) { ctx.res.setContent("fast", "text/plain"); });
   server.start();
+  auto letGo = [&] {
+    std::lock_guard lock(mu);
+    release = true;
+    changed.notify_all();
+  };
   std::vector<std::future<httplib::Result>> slow;
   for (int i = 0; i < 4; ++i) slow.push_back(std::async(std::launch::async, [&] { return server.client().Get("/slow"); }));
-  std::this_thread::sleep_for(200ms);
-  auto start = std::chrono::steady_clock::now();
-  auto fast = server.client().Get("/fast");
-  auto took = std::chrono::steady_clock::now() - start;
-  ASSERT_TRUE(fast);
+  {
+    std::unique_lock lock(mu);
+    const bool allInside = changed.wait_for(lock, 20s, [&] { return inside == 4; });
+    if (!allInside) {
+      lock.unlock();
+      letGo();
+      FAIL() << "only " << inside << " of 4 slow requests reached their handler";
+    }
+  }
+  // Four handlers are busy and none will end before this answer came.
+  auto client = server.client();
+  client.set_read_timeout(10, 0);
+  auto fast = client.Get("/fast");
+  letGo();
+  ASSERT_TRUE(fast) << "a fast request waited for the slow ones";
   EXPECT_EQ(fast->body, "fast");
-  EXPECT_LT(took, 1s);
-  for (auto& f : slow) EXPECT_EQ(f.get()->body, "slow");
+  for (auto& f : slow) {
+    auto r = f.get();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "slow");
+  }
 }
 
 TEST(ByteRanges, PlanFollowsTheRule) {

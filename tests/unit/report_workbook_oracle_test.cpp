@@ -487,7 +487,7 @@ std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
 }
 
 TEST_F(ReportWorkbookOracle, LibreOfficeShowsTheSameFigures) {
-  if (!testing_support::haveLibreOffice()) GTEST_SKIP() << "soffice is not installed";
+  ASSERT_TRUE(testing_support::haveLibreOffice()) << testing_support::kNoLibreOffice;
   FiltrosFluxo all;
   all.Situacao = "todos";
   std::vector<std::filesystem::path> files;

@@ -337,7 +337,7 @@ TEST_F(WorkbookTest, SaveReplacesAnEarlierFile) {
 // What a spreadsheet program shows: the formulas of a filled template computed
 // from the new figures, not the results stored when the template was made.
 TEST_F(WorkbookTest, LibreOfficeShowsFormulasComputedFromWrittenCells) {
-  if (!testing_support::haveLibreOffice()) GTEST_SKIP() << "soffice not installed (scripts/setup installs it)";
+  ASSERT_TRUE(testing_support::haveLibreOffice()) << testing_support::kNoLibreOffice;
   auto wb = templateBook("programacao.xlsx");
   ASSERT_TRUE(wb.setNumber("ABA 001", "E7", 1000));
   ASSERT_TRUE(wb.setNumber("ABA 001", "E8", 250));

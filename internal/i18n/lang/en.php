@@ -93,6 +93,7 @@ return [
     'status_click_to_clear'                 => 'Click to clear',
     'status_click_to_reopen'                => 'Click to reopen',
     'ledger_load_error'                     => 'Could not load the entries: :msg',
+    'filter_too_long'                       => 'The :campo filter is longer than :max characters and cannot be searched; shorten it.',
 
     // Totals & Pagination
     'total_records'                         => 'Total Records',
@@ -630,6 +631,7 @@ return [
     'picker_connection_error'               => 'Connection error while creating the folder:',
     'picker_invalid_name'                   => 'Invalid folder name.',
     'picker_invalid_parent'                 => 'Invalid parent folder.',
+    'picker_invalid_folder'                 => 'Invalid folder.',
     'picker_exists'                         => 'A folder or file with this name already exists.',
     'picker_create_failed'                  => 'The folder could not be created on disk.',
 

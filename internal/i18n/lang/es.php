@@ -93,6 +93,7 @@ return [
     'status_click_to_clear'                 => 'Haga clic para liquidar',
     'status_click_to_reopen'                => 'Haga clic para revertir',
     'ledger_load_error'                     => 'No se pudieron cargar los movimientos: :msg',
+    'filter_too_long'                       => 'El filtro :campo supera los :max caracteres y no se puede buscar; acórtelo.',
 
     // Totals & Pagination
     'total_records'                         => 'Total de Registros',
@@ -630,6 +631,7 @@ return [
     'picker_connection_error'               => 'Error de conexión al crear la carpeta:',
     'picker_invalid_name'                   => 'Nombre de carpeta no válido.',
     'picker_invalid_parent'                 => 'Carpeta superior no válida.',
+    'picker_invalid_folder'                 => 'Carpeta no válida.',
     'picker_exists'                         => 'Ya existe una carpeta o archivo con este nombre.',
     'picker_create_failed'                  => 'No se pudo crear la carpeta en el disco.',
 

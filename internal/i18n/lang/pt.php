@@ -93,6 +93,7 @@ return [
     'status_click_to_clear'                 => 'Clique para Baixar',
     'status_click_to_reopen'                => 'Clique para Estornar',
     'ledger_load_error'                     => 'Erro ao buscar fluxo: :msg',
+    'filter_too_long'                       => 'O filtro :campo passa de :max caracteres e não pode ser pesquisado; encurte-o.',
 
     // Totals & Pagination
     'total_records'                         => 'Total de Registros',
@@ -630,6 +631,7 @@ return [
     'picker_connection_error'               => 'Erro de conexão ao criar pasta:',
     'picker_invalid_name'                   => 'Nome de pasta inválido.',
     'picker_invalid_parent'                 => 'Diretório pai inválido.',
+    'picker_invalid_folder'                 => 'Pasta inválida.',
     'picker_exists'                         => 'Já existe uma pasta ou arquivo com este nome.',
     'picker_create_failed'                  => 'Não foi possível criar a pasta no disco.',
 

@@ -52,8 +52,17 @@ ordered_json shortcuts(const std::string& listed, const std::string& defaultFold
   return out;
 }
 
-void listFolders(RequestContext& ctx, const std::string& currentFolder, const std::string& defaultFolder) {
+// A path with a NUL byte would name one folder to the system and another to the user.
+bool holdsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+void listFolders(RequestContext& ctx, const std::string& currentFolder, const std::string& defaultFolder,
+                 const std::string& lang) {
   std::string dir = str::trim(http::queryValue(ctx.req, "dir"));
+  if (holdsNul(dir)) {
+    answer(ctx, {{"success", false}, {"error", i18n::T(lang, "picker_invalid_folder")}});
+    ctx.res.status = 400;
+    return;
+  }
   if (dir.empty()) dir = currentFolder;
   std::error_code ec;
   if (!fs::exists(dir, ec)) {
@@ -90,7 +99,9 @@ void createFolder(RequestContext& ctx, const std::string& lang) {
   auto refuse = [&](const char* key) { answer(ctx, {{"success", false}, {"error", i18n::T(lang, key)}}); };
   std::string parent = str::trim(http::formValue(ctx.req, "parent_dir"));
   std::string name = str::trim(http::formValue(ctx.req, "nova_pasta"));
-  if (name.empty() || name.find_first_of("/\\.") != std::string::npos) return refuse("picker_invalid_name");
+  if (name.empty() || name.find_first_of(std::string_view("/\\.\0", 4)) != std::string::npos)
+    return refuse("picker_invalid_name");
+  if (holdsNul(parent)) return refuse("picker_invalid_parent");
   std::error_code ec;
   fs::path base = fs::absolute(parent.empty() ? fs::current_path(ec) : fs::path(parent), ec);
   if (ec || base.empty()) return refuse("picker_invalid_parent");
@@ -106,7 +117,7 @@ bool handleDirectoryPickerAjax(RequestContext& ctx, const std::string& currentFo
                                const std::string& lang) {
   const std::string action = http::queryValue(ctx.req, "ajax_action");
   if (action == "listar_diretorios") {
-    listFolders(ctx, currentFolder, defaultFolder);
+    listFolders(ctx, currentFolder, defaultFolder, lang);
     return true;
   }
   if (action == "criar_diretorio" && ctx.req.method == "POST") {

@@ -34,6 +34,13 @@ void handleIndex(RequestContext& ctx) {
   page.User = user;
   page.Lang = i18n::NormalizeLang(user.Lang);
   page.Filtros = ledger_filter::parse(query);
+  if (auto field = ledger_filter::tooLongText(page.Filtros); !field.empty()) {
+    http::sendRaw(ctx.res, 400,
+                  i18n::T(page.Lang, "filter_too_long",
+                          {{"campo", field}, {"max", std::to_string(ledger_filter::kLongestText)}}),
+                  "text/plain; charset=utf-8");
+    return;
+  }
 
   auto fluxos = ctx.server.FluxoRepo.GetFluxos(page.Filtros, user);
   if (!fluxos) {

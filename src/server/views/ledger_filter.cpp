@@ -168,6 +168,15 @@ FiltrosFluxo parse(const Fields& fields) {
   return f;
 }
 
+std::string tooLongText(const FiltrosFluxo& f) {
+  for (const auto& field : kFields) {
+    if (field.FieldKind != Kind::Text) continue;
+    const auto* member = std::get_if<std::string FiltrosFluxo::*>(&field.Target);
+    if (member && (f.**member).size() > kLongestText) return field.Param;
+  }
+  return "";
+}
+
 View view(const FiltrosFluxo& f) {
   View v;
   for (const auto& field : kFields) write(field, f, v);

@@ -58,6 +58,14 @@ FiltrosFluxo parse(const Fields& fields);
 // week over the month, the month over "created today".
 void normalizeShortcuts(FiltrosFluxo& filtros);
 
+// SQLite runs no LIKE pattern over 50,000 bytes; a text filter becomes one
+// with a wildcard on each side.
+inline constexpr std::size_t kLongestText = 50'000 - 2;
+
+// The query-string name of the first text filter longer than kLongestText
+// bytes, or "" when every one can be searched.
+std::string tooLongText(const FiltrosFluxo& filtros);
+
 // The filter as the "Filtros" object of a page view.
 View view(const FiltrosFluxo& filtros);
 
