@@ -5,6 +5,7 @@
 #include <array>
 #include <random>
 
+#include "core/password.h"
 #include "db/schema.h"
 #include "db/sqlite.h"
 
@@ -114,6 +115,19 @@ Result<> generateLedger(const std::string& path, std::int64_t entries) {
     (void)st->reset();
   }
   return check(c.exec("COMMIT"), "commit");
+}
+
+Result<> addLedgerUsers(const std::string& path, const std::string& password) {
+  auto conn = db::Connection::open(path);
+  if (!conn) return std::unexpected(conn.error());
+  auto hash = password::hash(password);
+  if (!hash) return std::unexpected(hash.error());
+  auto r = (*conn)->execute(
+      "INSERT INTO usuarios (id, nome, usuario, senha, perfil, ativo) VALUES "
+      "(1, 'Administrador', 'admin', ?, 'admin', 1), (2, 'Maria Silva', 'maria', ?, 'usuario', 1)",
+      {*hash, *hash});
+  if (!r) return std::unexpected(r.error());
+  return {};
 }
 
 }  // namespace bench
