@@ -29,10 +29,7 @@ std::vector<RawStatement> dashboardStatements(const std::string& dataIni, const 
                                               const std::vector<std::string>& caixas,
                                               const std::vector<std::string>& planos, const SessionUser& user) {
   const auto c = dashboard_sql::condition(dataIni, dataFim, caixas, planos, user);
-  return {{dashboard_sql::totals(c), c.Args},
-          {dashboard_sql::topDespesas(c), c.Args},
-          {dashboard_sql::topReceitas(c), c.Args},
-          {dashboard_sql::evolucao(c), c.Args}};
+  return {{dashboard_sql::rows(c), c.Args}};
 }
 
 std::vector<RawStatement> tracedStatements(db::Connection& conn, const std::function<void()>& work) {

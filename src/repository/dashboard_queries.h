@@ -24,13 +24,14 @@ struct Condition {
 Condition condition(const std::string& dataIni, const std::string& dataFim, const std::vector<std::string>& caixas,
                     const std::vector<std::string>& planos, const SessionUser& user);
 
-// Income and expense sums (two columns).
-std::string totals(const Condition& c);
-// The ten categories with the largest expense, or income: description and sum.
-std::string topDespesas(const Condition& c);
-std::string topReceitas(const Condition& c);
-// Income and expense of each day, oldest first: day, income, expense.
-std::string evolucao(const Condition& c);
+// Every live entry of the condition, one row each, in one pass: day
+// (YYYY-MM-DD, NULL when the movement date is no date), income, expense, then
+// the category's code and description (NULL code when the entry's category
+// does not exist). The repository adds the rows up.
+std::string rows(const Condition& c);
+// The same rows without the category columns, for a file whose chart of
+// accounts cannot be read: the totals and the evolution do not need it.
+std::string rowsWithoutCategories(const Condition& c);
 
 }  // namespace dashboard_sql
 
