@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +32,12 @@ void usage(const std::vector<std::string>& extra) {
 }
 
 }  // namespace
+
+double threadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
 
 std::unique_ptr<Harness> Harness::start(int argc, char** argv, const std::vector<std::string>& extraOptions,
                                         int& exitStatus, bool withLedger) {
@@ -113,6 +120,8 @@ Figures Harness::time(const Case& c) {
   if (!raw_) raw_ = std::make_unique<RawSqlite>(file_);
   const std::vector<RawStatement> pass{{kFullPass, {}}};
   std::vector<double> program, raw, passes;
+  double programCpu = 0, passCpu = 0;
+  const auto cpuClock = c.cpuClock ? c.cpuClock : threadCpuSeconds;
   Figures f;
   const auto started = Clock::now();
   // Three sides take turns in a rotating order: program, bare statements,
@@ -122,8 +131,10 @@ Figures Harness::time(const Case& c) {
       const int side = (run + k) % 3;
       const auto t0 = Clock::now();
       if (side == 0) {
+        const double c0 = cpuClock();
         f.count = c.program();
         program.push_back(msSince(t0));
+        programCpu += cpuClock() - c0;
         if (f.count < 0) f.failed = true;
       } else if (side == 1) {
         if (c.rawCall) {
@@ -135,8 +146,10 @@ Figures Harness::time(const Case& c) {
         }
         raw.push_back(msSince(t0));
       } else {
+        const double c0 = threadCpuSeconds();
         if (raw_->run(pass) < 0) f.failed = true;
         passes.push_back(msSince(t0));
+        passCpu += threadCpuSeconds() - c0;
       }
     }
     if (f.failed) break;
@@ -146,20 +159,23 @@ Figures Harness::time(const Case& c) {
   f.programMs = median(program);
   f.rawMs = median(raw);
   f.passMs = median(passes);
+  f.programCpuMs = program.empty() ? 0 : programCpu * 1000 / static_cast<double>(program.size());
+  f.passCpuMs = passes.empty() ? 0 : passCpu * 1000 / static_cast<double>(passes.size());
   if (c.after) c.after();
   return f;
 }
 
 int Harness::run() {
   int status = 0;
-  fmt::print("\n{:<34} {:>10} {:>10} {:>6} {:>9} {:>7} {:>7} {:>5} {:>12}\n", fmt::format("{} entries", entries_),
-             "program ms", "sqlite3 ms", "ratio", "pass ms", "passes", "sqlite3", "runs", "count");
+  fmt::print("\n{:<38} {:>10} {:>10} {:>6} {:>8} {:>7} {:>7} {:>8} {:>8} {:>7} {:>5} {:>10}\n",
+             fmt::format("{} entries", entries_), "program ms", "sqlite3 ms", "ratio", "pass ms", "passes", "sqlite3",
+             "prog cpu", "pass cpu", "passes", "runs", "count");
   for (const auto& c : cases_) {
     const Figures f = time(c);
     figures_[c.name] = f;
     if (f.failed) {
       status = 1;
-      fmt::print("{:<34} failed\n", c.name);
+      fmt::print("{:<38} failed\n", c.name);
       std::fflush(stdout);
       continue;
     }
@@ -167,8 +183,9 @@ int Harness::run() {
     const std::string rawMs = noRaw ? "-" : fmt::format("{:.2f}", f.rawMs);
     const std::string ratio = noRaw || f.rawMs <= 0 ? "-" : fmt::format("{:.2f}", f.programMs / f.rawMs);
     const std::string rawPasses = noRaw || f.passMs <= 0 ? "-" : fmt::format("{:.2f}", f.rawMs / f.passMs);
-    fmt::print("{:<34} {:>10.2f} {:>10} {:>6} {:>9.2f} {:>7.3f} {:>7} {:>5} {:>12}\n", c.name, f.programMs, rawMs, ratio,
-               f.passMs, f.passMs > 0 ? f.programMs / f.passMs : 0, rawPasses, f.runs,
+    fmt::print("{:<38} {:>10.2f} {:>10} {:>6} {:>8.2f} {:>7.3f} {:>7} {:>8.2f} {:>8.2f} {:>7.3f} {:>5} {:>10}\n", c.name,
+               f.programMs, rawMs, ratio, f.passMs, f.passMs > 0 ? f.programMs / f.passMs : 0, rawPasses,
+               f.programCpuMs, f.passCpuMs, f.passCpuMs > 0 ? f.programCpuMs / f.passCpuMs : 0, f.runs,
                fmt::format("{:.0f} {}", f.count, c.countLabel));
     std::fflush(stdout);
   }

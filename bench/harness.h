@@ -8,7 +8,8 @@
 // the same file, taking turns in a rotating order so that cache warmth and
 // machine drift favour none: the same statements run through the bare SQLite
 // library (what the program adds to them) and one plain full pass over the
-// entries table (what the work costs, printed as "passes").
+// entries table (what the work costs, printed as "passes", from wall time and
+// from processor time).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -40,10 +41,20 @@ struct Case {
   std::string countLabel = "rows";
   // Runs once after the timing; for cases that change the file.
   std::function<void()> after;
+  // The processor time the program side has used so far, in seconds; by
+  // default that of the calling thread. A case whose work runs in another
+  // process reads that process's.
+  std::function<double()> cpuClock;
 };
+
+// The processor time of the calling thread, in seconds.
+double threadCpuSeconds();
 
 struct Figures {
   double programMs = 0, rawMs = 0, passMs = 0, count = 0;
+  // Processor time, averaged over the runs: on a machine busy with other
+  // work wall time also holds the waits for a core, processor time does not.
+  double programCpuMs = 0, passCpuMs = 0;
   int runs = 0;
   bool failed = false;
 };

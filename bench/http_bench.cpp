@@ -6,8 +6,11 @@
 // full pass. Also the time from start to listening and the server's memory.
 //
 //   build/bench/http_bench --entries=100000 [--min-time=S] [--filter=TEXT] [--exe=PATH]
+//                          [--without-indexes=1]
 //
-// --exe names another build of the program to serve the same requests.
+// --exe names another build of the program to serve the same requests;
+// --without-indexes=1 hands it the file without the entries' indexes, as a
+// build from before them would have it.
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -60,6 +63,19 @@ double memoryMb(pid_t pid, const std::string& field) {
   while (std::getline(in, line))
     if (line.starts_with(field + ":")) return std::atof(line.c_str() + field.size() + 1) / 1024;
   return 0;
+}
+
+// The processor time every thread of a process has used, in seconds, from
+// the scheduler's nanosecond counters.
+double processCpuSeconds(pid_t pid) {
+  double total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator(fmt::format("/proc/{}/task", pid), ec)) {
+    std::ifstream in(task.path() / "schedstat");
+    double ns = 0;
+    if (in >> ns) total += ns / 1e9;
+  }
+  return total;
 }
 
 // The program, started in the data folder on a free loopback port.
@@ -131,6 +147,7 @@ class Session {
   Session(int port, const std::string& login) : client_("127.0.0.1", port), origin_(fmt::format("http://127.0.0.1:{}", port)) {
     client_.set_read_timeout(600, 0);
     client_.set_keep_alive(true);
+    client_.set_tcp_nodelay(true);
     auto r = client_.Post("/login", {{"Origin", origin_}}, httplib::Params{{"usuario", login}, {"senha", kPassword}});
     if (!r) return;
     for (const auto& [name, value] : r->headers) {
@@ -204,8 +221,15 @@ const ReportCase kReports[] = {
 
 int main(int argc, char** argv) {
   int status = 0;
-  auto h = bench::Harness::start(argc, argv, {"exe"}, status);
+  auto h = bench::Harness::start(argc, argv, {"exe", "without-indexes"}, status);
   if (!h) return status;
+  // A build from before the entries' indexes serves the file as it had it.
+  if (h->option("without-indexes") == "1") {
+    if (auto r = bench::dropEntryIndexes(h->file()); !r) {
+      fmt::print(stderr, "cannot drop the indexes: {}\n", r.error().message);
+      return 1;
+    }
+  }
   if (auto r = bench::addLedgerUsers(h->file(), kPassword); !r) {
     fmt::print(stderr, "cannot add the users: {}\n", r.error().message);
     return 1;
@@ -239,11 +263,16 @@ int main(int argc, char** argv) {
   Session& admin = *sessions[0];
   Session& user = *sessions[1];
   auto suffix = [](const SessionUser& u) { return u.isAdmin() ? " /admin" : " /user"; };
+  // The program's processor time is the server's, all threads.
+  auto add = [&h, &server](bench::Case c) {
+    c.cpuClock = [&server] { return processCpuSeconds(server.pid()); };
+    h->add(std::move(c));
+  };
 
   for (const auto& c : ledgerCases()) {
     for (const SessionUser* u : {&kAdmin, &kUser}) {
       Session& s = u->isAdmin() ? admin : user;
-      h->add({.name = c.name + suffix(*u),
+      add({.name = c.name + suffix(*u),
               .program = [&s, c] { return s.get(c.query); },
               .raw = bench::ledgerStatements(c.filtros, *u),
               .countLabel = "KB"});
@@ -254,7 +283,7 @@ int main(int argc, char** argv) {
     for (const SessionUser* u : {&kAdmin, &kUser}) {
       Session& s = u->isAdmin() ? admin : user;
       const std::string path = fmt::format("/dashboard?data_ini={}&data_fim={}", ini, fim);
-      h->add({.name = std::string(name) + suffix(*u),
+      add({.name = std::string(name) + suffix(*u),
               .program = [&s, path] { return s.get(path); },
               .raw = bench::dashboardStatements(ini, fim, {}, {}, *u),
               .countLabel = "KB"});
@@ -273,7 +302,7 @@ int main(int argc, char** argv) {
       const std::string path =
           fmt::format("/relatorio_financeiro?tipo_relatorio={}&filtrar_mov=1&mov_ini={}&mov_fim={}",
                       reports::reportTypeName(r.type), r.ini, r.fim);
-      h->add({.name = r.name + suffix(*u), .program = [&s, path] { return s.get(path); }, .raw = raw, .countLabel = "KB"});
+      add({.name = r.name + suffix(*u), .program = [&s, path] { return s.get(path); }, .raw = raw, .countLabel = "KB"});
     }
   }
   // Writes: a new entry dated today, answered as the page's script asks;
@@ -281,7 +310,7 @@ int main(int argc, char** argv) {
   const std::string middle = std::to_string(h->entries() / 2);
   for (const SessionUser* u : {&kAdmin, &kUser}) {
     Session& s = u->isAdmin() ? admin : user;
-    h->add({.name = std::string("save new entry") + suffix(*u),
+    add({.name = std::string("save new entry") + suffix(*u),
             .program =
                 [&s] {
                   return s.post("/fluxo/salvar", {{"codigocontas", "1"},
@@ -292,10 +321,10 @@ int main(int argc, char** argv) {
                 },
             .countLabel = "KB"});
   }
-  h->add({.name = "clear/reopen entry /admin",
+  add({.name = "clear/reopen entry /admin",
           .program = [&admin, middle] { return admin.post("/fluxo/confirmar", {{"id", middle}, {"redirect", "/"}}); },
           .countLabel = "KB"});
-  h->add({.name = "delete entry /admin",
+  add({.name = "delete entry /admin",
           .program = [&admin, middle] { return admin.post("/fluxo/excluir", {{"id", middle}, {"redirect", "/"}}); },
           .countLabel = "KB"});
   int result = h->run();
@@ -307,7 +336,8 @@ int main(int argc, char** argv) {
                 server.stop();
                 return server.start() < 0 ? -1.0 : 1.0;
               },
-          .countLabel = "starts"});
+          .countLabel = "starts",
+          .cpuClock = [] { return 0.0; }});
   result = std::max(result, h->run());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   fmt::print("server memory idle after a start: {:.1f} MB\n", memoryMb(server.pid(), "VmRSS"));
