@@ -43,15 +43,12 @@ Condition condition(const std::string& dataIni, const std::string& dataFim, cons
 }
 
 std::string rows(const Condition& c) {
-  return "SELECT strftime('%Y-%m-%d', f.datamovimento), f.valorentrada, f.valorsaida, p.CodigoPlanoDeContas, "
-         "COALESCE(p.Descricao, 'Outros') FROM fluxo f LEFT JOIN planodecontas p ON f.codigoplanodecontas = "
-         "p.CodigoPlanoDeContas WHERE " +
-         c.Sql;
+  return "SELECT f.datamovimento, f.valorentrada, f.valorsaida, f.codigoplanodecontas FROM fluxo f WHERE " + c.Sql;
 }
 
-std::string rowsWithoutCategories(const Condition& c) {
-  return "SELECT strftime('%Y-%m-%d', f.datamovimento), f.valorentrada, f.valorsaida FROM fluxo f WHERE " + c.Sql;
-}
+std::string categories() { return "SELECT CodigoPlanoDeContas, COALESCE(Descricao, 'Outros') FROM planodecontas"; }
+
+std::string dayOf() { return "SELECT strftime('%Y-%m-%d', ?)"; }
 
 }  // namespace dashboard_sql
 

@@ -24,14 +24,15 @@ struct Condition {
 Condition condition(const std::string& dataIni, const std::string& dataFim, const std::vector<std::string>& caixas,
                     const std::vector<std::string>& planos, const SessionUser& user);
 
-// Every live entry of the condition, one row each, in one pass: day
-// (YYYY-MM-DD, NULL when the movement date is no date), income, expense, then
-// the category's code and description (NULL code when the entry's category
-// does not exist). The repository adds the rows up.
+// Every live entry of the condition, one row each, in one pass that the
+// movement-date index answers alone: movement date, income, expense and
+// category code as stored. The repository adds the rows up.
 std::string rows(const Condition& c);
-// The same rows without the category columns, for a file whose chart of
-// accounts cannot be read: the totals and the evolution do not need it.
-std::string rowsWithoutCategories(const Condition& c);
+// Code and description ("Outros" when it has none) of every category.
+std::string categories();
+// The day (YYYY-MM-DD) SQLite reads in one stored movement date, NULL when it
+// reads none: for the dates the repository does not read itself.
+std::string dayOf();
 
 }  // namespace dashboard_sql
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "core/clock.h"
 #include "repository/dashboard_queries.h"
@@ -21,70 +22,116 @@ bool positive(const db::Statement& st, int col) {
 // An amount as SUM reads it: NULL adds nothing.
 double amount(const db::Statement& st, int col) { return st.isNull(col) ? 0 : st.getDouble(col); }
 
+// The day of a movement date written "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS"
+// with a real calendar date and time: exactly what SQLite's strftime reads in
+// it. Anything else (other forms, impossible dates it would carry over into
+// the next month, numbers it reads as Julian days) is left to SQLite.
+std::optional<std::string> plainDay(const std::string& t) {
+  if (t.size() != 10 && t.size() != 19) return std::nullopt;
+  auto digits = [&](std::size_t at, std::size_t n, int& out) {
+    out = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      out = out * 10 + (t[i] - '0');
+    }
+    return true;
+  };
+  int y, m, d, hh = 0, mm = 0, ss = 0;
+  if (!digits(0, 4, y) || t[4] != '-' || !digits(5, 2, m) || t[7] != '-' || !digits(8, 2, d)) return std::nullopt;
+  if (t.size() == 19 && (t[10] != ' ' || !digits(11, 2, hh) || t[13] != ':' || !digits(14, 2, mm) || t[16] != ':' ||
+                         !digits(17, 2, ss)))
+    return std::nullopt;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1 || hh > 23 || mm > 59 || ss > 59) return std::nullopt;
+  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+  if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return std::nullopt;
+  return t.substr(0, 10);
+}
+
 struct Ranking {
-  std::string plano;
   double total = 0;
   bool present = false;  // some entry of the category counted
 };
 
-// The ten largest, largest first; among equal totals the category with the
-// higher code comes first, as SQLite's sorter gives them.
-std::vector<TopPlano> topTen(const std::map<std::int64_t, Ranking>& byCode) {
+// The ten largest, largest first, of the categories that exist; among equal
+// totals the category with the higher code comes first, as SQLite's sorter
+// gave them when the ranking was a statement of its own.
+std::vector<TopPlano> topTen(const std::map<std::int64_t, Ranking>& byCode,
+                             const std::map<std::int64_t, std::string>& names) {
   std::vector<TopPlano> out;
-  for (auto it = byCode.rbegin(); it != byCode.rend(); ++it)
-    if (it->second.present) out.push_back({it->second.plano, it->second.total});
+  for (auto it = byCode.rbegin(); it != byCode.rend(); ++it) {
+    auto name = names.find(it->first);
+    if (it->second.present && name != names.end()) out.push_back({name->second, it->second.total});
+  }
   std::stable_sort(out.begin(), out.end(), [](const TopPlano& a, const TopPlano& b) { return a.Total > b.Total; });
   if (out.size() > 10) out.resize(10);
   return out;
 }
 
-// Adds up the rows of dashboard_sql::rows (or rowsWithoutCategories) into the
-// totals, the daily evolution and the two rankings, in one pass.
+// Adds up the rows of dashboard_sql::rows into the totals, the daily
+// evolution and the two rankings.
 class Figures {
  public:
-  explicit Figures(bool withCategories) : withCategories_(withCategories) {}
-
-  bool add(db::Statement& st) {
+  void add(db::Statement& st) {
     const double entrada = amount(st, 1), saida = amount(st, 2);
     entradas_ += entrada;
     saidas_ += saida;
-    // A movement date that is no date at all has no place on a time axis:
-    // it still counts in the totals.
-    if (!st.isNull(0)) {
-      auto& day = days_[st.getText(0)];
-      day.Entradas += entrada;
-      day.Saidas += saida;
+    const db::Value date = st.get(0);
+    const auto* text = std::get_if<std::string>(&date);
+    if (auto day = text ? plainDay(*text) : std::nullopt) {
+      addDay(*day, entrada, saida);
+    } else if (!std::holds_alternative<std::nullptr_t>(date)) {
+      odd_.push_back({date, entrada, saida});
     }
-    if (withCategories_ && !st.isNull(3)) {
-      const std::int64_t code = st.getInt(3);
-      if (positive(st, 2)) count(despesas_, code, st, saida);
-      if (positive(st, 1)) count(receitas_, code, st, entrada);
+    // Only a whole number can name a category (the chart's codes are row ids).
+    const db::Value plano = st.get(3);
+    if (const auto* code = std::get_if<std::int64_t>(&plano)) {
+      if (positive(st, 2)) count(despesas_[*code], saida);
+      if (positive(st, 1)) count(receitas_[*code], entrada);
     }
-    return true;
   }
 
-  void into(DashboardData& d) const {
+  // The dates read by SQLite, the category names, and the figures into d.
+  void into(db::Connection& conn, DashboardData& d) {
+    for (const auto& o : odd_) {
+      auto day = conn.scalar(dashboard_sql::dayOf(), {o.date});
+      // A movement date that is no date at all has no place on a time axis:
+      // it still counts in the totals.
+      if (day && *day && std::holds_alternative<std::string>(**day)) addDay(db::asText(**day), o.entrada, o.saida);
+    }
+    std::map<std::int64_t, std::string> names;
+    // Without the chart of accounts the rankings stay empty; the rest comes.
+    const bool named = conn.query(dashboard_sql::categories(), {}, [&](db::Statement& st) {
+                         names[st.getInt(0)] = st.getText(1);
+                         return true;
+                       }).has_value();
     d.TotalEntradas = entradas_;
     d.TotalSaidas = saidas_;
-    d.Despesas = topTen(despesas_);
-    d.Receitas = topTen(receitas_);
+    d.Despesas = named ? topTen(despesas_, names) : std::vector<TopPlano>{};
+    d.Receitas = named ? topTen(receitas_, names) : std::vector<TopPlano>{};
     d.Evolucao.clear();
     for (const auto& [data, day] : days_) d.Evolucao.push_back({data, day.Entradas, day.Saidas});
   }
 
  private:
-  static void count(std::map<std::int64_t, Ranking>& ranking, std::int64_t code, const db::Statement& st,
-                    double value) {
-    Ranking& r = ranking[code];
-    if (!r.present) r.plano = st.getText(4);
+  struct Odd {
+    db::Value date;
+    double entrada, saida;
+  };
+  static void count(Ranking& r, double value) {
     r.present = true;
     r.total += value;
   }
+  void addDay(const std::string& day, double entrada, double saida) {
+    auto& e = days_[day];
+    e.Entradas += entrada;
+    e.Saidas += saida;
+  }
 
-  bool withCategories_;
   double entradas_ = 0, saidas_ = 0;
   std::map<std::string, EvolucaoDiaria> days_;
   std::map<std::int64_t, Ranking> despesas_, receitas_;
+  std::vector<Odd> odd_;
 };
 
 }  // namespace
@@ -108,17 +155,14 @@ DashboardData DashboardRepository::GetDashboardData(const std::string& dataIni, 
   // moment even while entries are being saved.
   const bool inTransaction = conn.exec("BEGIN").has_value();
 
-  // One pass over the entries gives every figure. When the chart of accounts
-  // cannot be read, the rankings stay empty and the rest still comes.
-  Figures all(true);
-  if (conn.query(dashboard_sql::rows(c), c.Args, [&](db::Statement& st) { return all.add(st); })) {
-    all.into(d);
-  } else {
-    Figures some(false);
-    if (conn.query(dashboard_sql::rowsWithoutCategories(c), c.Args,
-                   [&](db::Statement& st) { return some.add(st); }))
-      some.into(d);
-  }
+  // One pass over the entries gives every figure; a failure leaves them at
+  // zero.
+  Figures figures;
+  if (conn.query(dashboard_sql::rows(c), c.Args, [&](db::Statement& st) {
+        figures.add(st);
+        return true;
+      }))
+    figures.into(conn, d);
   d.Saldo = d.TotalEntradas - d.TotalSaidas;
 
   if (inTransaction) (void)conn.exec("COMMIT");
