@@ -1,8 +1,9 @@
 // CSV import into fluxo: the program's reader and import engine beside the
-// sqlite3 shell's own .import of the same file into the same schema, timed in
-// the same run (alternating which goes first), as a ratio.
+// sqlite3 shell's own .import of the same file into the same schema (the
+// whole command, process start included), and a full pass over a generated
+// ledger of as many entries, timed in the same run.
 //
-//   build/bench/import_bench --rows=100000 --runs=5
+//   build/bench/import_bench --entries=100000 [--min-time=S]
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "db/schema.h"
 #include "import/csv_reader.h"
 #include "import/table_import.h"
+#include "harness.h"
 
 namespace {
 
@@ -108,54 +110,31 @@ double runShellImport(const fs::path& dbPath, const fs::path& csv, std::int64_t 
   return ms;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-std::int64_t option(int argc, char** argv, const std::string& name, std::int64_t fallback) {
-  const std::string prefix = "--" + name + "=";
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a.starts_with(prefix)) return std::atoll(a.c_str() + prefix.size());
-  }
-  return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::int64_t rows = option(argc, argv, "rows", 100000);
-  const int runs = static_cast<int>(std::max<std::int64_t>(1, option(argc, argv, "runs", 5)));
+  int status = 0;
+  auto h = bench::Harness::start(argc, argv, {}, status);
+  if (!h) return status;
   if (!fs::exists("/usr/bin/sqlite3")) {
     fmt::print(stderr, "the sqlite3 shell (/usr/bin/sqlite3) is needed for the comparison\n");
     return 1;
   }
-  const fs::path dir = fs::temp_directory_path() / fmt::format("varlo-import-bench-{}", ::getpid());
-  fs::create_directories(dir);
-  const fs::path csv = dir / "fluxo.csv";
+  const std::int64_t rows = h->entries();
+  const fs::path csv = h->folder() / "fluxo.csv";
   writeCsv(csv, rows);
-  fmt::print("{} rows, {:.1f} MB of CSV, {} runs each\n", rows, fs::file_size(csv) / 1e6, runs);
-
-  std::vector<double> reads, writes, totals, shell;
-  for (int i = 0; i < runs; ++i) {
-    auto one = [&] {
-      auto p = runProgramImport(dir / "program.sqlite", csv, rows);
-      reads.push_back(p.readMs);
-      writes.push_back(p.writeMs);
-      totals.push_back(p.readMs + p.writeMs);
-    };
-    auto other = [&] { shell.push_back(runShellImport(dir / "shell.sqlite", csv, rows)); };
-    if (i % 2 == 0) { one(); other(); } else { other(); one(); }
-  }
-  fs::remove_all(dir);
-
-  const double program = median(totals), raw = median(shell);
-  fmt::print("{:<28} {:>10}\n", "median of the runs", "ms");
-  fmt::print("{:<28} {:>10.1f}\n", "program: read CSV", median(reads));
-  fmt::print("{:<28} {:>10.1f}\n", "program: import into fluxo", median(writes));
-  fmt::print("{:<28} {:>10.1f}\n", "program: total", program);
-  fmt::print("{:<28} {:>10.1f}\n", "sqlite3 shell .import", raw);
-  fmt::print("{:<28} {:>10.2f}\n", "ratio program / shell", program / raw);
-  return 0;
+  fmt::print("{} rows, {:.1f} MB of CSV\n", rows, fs::file_size(csv) / 1e6);
+  const fs::path programFile = h->folder() / "program.sqlite", shellFile = h->folder() / "shell.sqlite";
+  h->add({.name = "csv import (replace)",
+          .program =
+              [programFile, csv, rows] {
+                runProgramImport(programFile, csv, rows);
+                return static_cast<double>(rows);
+              },
+          .rawCall =
+              [shellFile, csv, rows] {
+                runShellImport(shellFile, csv, rows);
+                return true;
+              }});
+  return h->run();
 }

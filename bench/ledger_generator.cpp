@@ -3,8 +3,11 @@
 #include <fmt/core.h>
 
 #include <array>
+#include <string>
+#include <vector>
 #include <random>
 
+#include "core/password.h"
 #include "db/schema.h"
 #include "db/sqlite.h"
 
@@ -114,6 +117,34 @@ Result<> generateLedger(const std::string& path, std::int64_t entries) {
     (void)st->reset();
   }
   return check(c.exec("COMMIT"), "commit");
+}
+
+Result<> dropEntryIndexes(const std::string& path) {
+  auto conn = db::Connection::open(path);
+  if (!conn) return std::unexpected(conn.error());
+  std::vector<std::string> names;
+  auto r = (*conn)->query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'fluxo' AND sql IS NOT NULL",
+                          {}, [&](db::Statement& st) {
+                            names.push_back(st.getText(0));
+                            return true;
+                          });
+  if (!r) return r;
+  for (const auto& name : names)
+    if (auto d = (*conn)->exec("DROP INDEX \"" + name + "\""); !d) return d;
+  return {};
+}
+
+Result<> addLedgerUsers(const std::string& path, const std::string& password) {
+  auto conn = db::Connection::open(path);
+  if (!conn) return std::unexpected(conn.error());
+  auto hash = password::hash(password);
+  if (!hash) return std::unexpected(hash.error());
+  auto r = (*conn)->execute(
+      "INSERT INTO usuarios (id, nome, usuario, senha, perfil, ativo) VALUES "
+      "(1, 'Administrador', 'admin', ?, 'admin', 1), (2, 'Maria Silva', 'maria', ?, 'usuario', 1)",
+      {*hash, *hash});
+  if (!r) return std::unexpected(r.error());
+  return {};
 }
 
 }  // namespace bench

@@ -1,5 +1,7 @@
 #include "db/schema.h"
 
+#include "db/entry_indexes.h"
+
 namespace db {
 namespace {
 
@@ -95,18 +97,6 @@ const char* const kColumnAdditions[] = {
     "ALTER TABLE programacao ADD COLUMN nome_arquivo_xls VARCHAR(255)",
 };
 
-// Imports and restores may bring NULLs that the ledger queries do not expect.
-const char* const kNormalise[] = {
-    "UPDATE fluxo SET valorentrada = 0 WHERE valorentrada IS NULL",
-    "UPDATE fluxo SET valorsaida = 0 WHERE valorsaida IS NULL",
-    "UPDATE fluxo SET confirmacao = 0 WHERE confirmacao IS NULL",
-    "UPDATE fluxo SET codigocontas = 0 WHERE codigocontas IS NULL",
-    "UPDATE fluxo SET codigoplanodecontas = 0 WHERE codigoplanodecontas IS NULL",
-    "UPDATE fluxo SET numerodocumento = '' WHERE numerodocumento IS NULL",
-    "UPDATE fluxo SET historico = '' WHERE historico IS NULL",
-    "UPDATE fluxo SET excluido = 'N' WHERE excluido IS NULL OR excluido = ''",
-};
-
 }  // namespace
 
 Result<> migrateSchema(Connection& conn) {
@@ -114,7 +104,8 @@ Result<> migrateSchema(Connection& conn) {
     if (auto r = conn.exec(ddl); !r) return wrap("erro executando DDL", r.error());
   }
   for (const char* alter : kColumnAdditions) (void)conn.exec(alter);
-  for (const char* update : kNormalise) (void)conn.exec(update);
+  if (auto r = createEntryIndexes(conn); !r) return r;
+  normaliseEntries(conn);
   return {};
 }
 

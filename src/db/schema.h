@@ -5,7 +5,8 @@
 namespace db {
 
 // Brings the schema up to date: conditional CREATEs, additive column changes,
-// then clean-up of NULLs in the entries table. Fails only when a CREATE fails.
+// the indexes, then clean-up of NULLs in the entries table. Fails only when a
+// CREATE fails.
 Result<> migrateSchema(Connection& conn);
 
 }  // namespace db

@@ -14,6 +14,15 @@ namespace {
 const std::string kFromPlanos = kFromFluxo + kPlanoJoin;
 const std::string kJoins = kFromPlanos + kCaixaJoin;
 
+// The reports that sum per category read the entries' sums per category code
+// (subquery g: codigo, entrada, saida, and what the report adds to it) and
+// name the codes afterwards. The report's conditions and " GROUP BY
+// f.codigoplanodecontas ... ) g" + kCategoryOfSums close the subquery.
+const std::string kFromCategorySums =
+    fmt::format(" FROM (SELECT f.codigoplanodecontas AS codigo, SUM({}) AS entrada, SUM({}) AS saida",
+                fluxo_sql::kIncome, fluxo_sql::kExpense);
+const std::string kCategoryOfSums = " LEFT JOIN planodecontas p ON g.codigo = p.CodigoPlanoDeContas";
+
 }  // namespace
 
 Result<ReportCursor> openListagem(db::Connection& conn, const SessionUser& user, const FiltrosFluxo& filtros) {
@@ -33,11 +42,15 @@ ListagemLine readListagem(db::Statement& st) {
 }
 
 Result<ReportCursor> openSintetico(db::Connection& conn, const SessionUser& user, const FiltrosFluxo& filtros) {
+  // The entries are first summed per category code, then named: the large
+  // sort works on small rows.
   static const std::string select =
-      "SELECT COALESCE(p.Mnemonico, '') AS mnemonico, COALESCE(p.Descricao, 'Sem Plano') AS descricao, " +
-      kIncomeTotal + ", " + kExpenseTotal + kJoins;
+      "SELECT COALESCE(p.Mnemonico, '') AS mnemonico, COALESCE(p.Descricao, 'Sem Plano') AS descricao, "
+      "COALESCE(SUM(g.entrada), 0) AS total_entrada, COALESCE(SUM(g.saida), 0) AS total_saida" +
+      kFromCategorySums + kFromFluxo;
   return openReportQuery(conn, user, filtros, select,
-                         " GROUP BY p.CodigoPlanoDeContas, p.Mnemonico, p.Descricao ORDER BY p.Descricao ASC",
+                         " GROUP BY f.codigoplanodecontas) g" + kCategoryOfSums +
+                             " GROUP BY p.CodigoPlanoDeContas, p.Mnemonico, p.Descricao ORDER BY p.Descricao ASC",
                          kSinteticoError);
 }
 
@@ -86,11 +99,12 @@ FluxoFuturoLine readFluxoFuturo(db::Statement& st) {
 
 Result<DreData> collectDre(db::Connection& conn, const SessionUser& user, const FiltrosFluxo& filtros) {
   static const std::string select =
-      "SELECT COALESCE(p.Tipo, 'D') AS tipo, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome,"
-      " strftime('%Y-%m', f.datamovimento) AS mes_ano, " +
-      kIncomeTotal + ", " + kExpenseTotal + kFromPlanos;
+      "SELECT COALESCE(p.Tipo, 'D') AS tipo, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, g.mes AS mes_ano, "
+      "COALESCE(SUM(g.entrada), 0) AS total_entrada, COALESCE(SUM(g.saida), 0) AS total_saida" +
+      kFromCategorySums + ", strftime('%Y-%m', f.datamovimento) AS mes" + kFromFluxo;
   auto cursor = openReportQuery(conn, user, filtros, select,
-                                " GROUP BY p.Tipo, p.Descricao, mes_ano ORDER BY p.Tipo DESC, p.Descricao ASC",
+                                " GROUP BY f.codigoplanodecontas, mes) g" + kCategoryOfSums +
+                                    " GROUP BY p.Tipo, p.Descricao, mes_ano ORDER BY p.Tipo DESC, p.Descricao ASC",
                                 kDreError);
   if (!cursor) return std::unexpected(cursor.error());
 
@@ -116,9 +130,12 @@ Result<DreData> collectDre(db::Connection& conn, const SessionUser& user, const 
 }
 
 Result<CurvaABC> collectCurvaABC(db::Connection& conn, const SessionUser& user, const FiltrosFluxo& filtros) {
-  static const std::string select = "SELECT COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, " + kExpenseTotal + kFromPlanos;
+  static const std::string select =
+      "SELECT COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, COALESCE(SUM(g.saida), 0) AS total_saida" +
+      kFromCategorySums + kFromFluxo;
   auto cursor = openReportQuery(conn, user, filtros, select,
-                                " GROUP BY p.CodigoPlanoDeContas, p.Descricao ORDER BY total_saida DESC",
+                                " GROUP BY f.codigoplanodecontas) g" + kCategoryOfSums +
+                                    " GROUP BY p.CodigoPlanoDeContas, p.Descricao ORDER BY total_saida DESC",
                                 kCurvaAbcError, "f.valorsaida > 0");
   if (!cursor) return std::unexpected(cursor.error());
 

@@ -29,9 +29,6 @@ void addIn(Condition& c, std::string_view column, const std::vector<std::string>
   c.Sql += fmt::format(" AND {} IN ({})", column, str::join(marks, ","));
 }
 
-constexpr const char* kTopJoin =
-    " FROM fluxo f JOIN planodecontas p ON f.codigoplanodecontas = p.CodigoPlanoDeContas WHERE ";
-
 }  // namespace
 
 Condition condition(const std::string& dataIni, const std::string& dataFim, const std::vector<std::string>& caixas,
@@ -45,27 +42,13 @@ Condition condition(const std::string& dataIni, const std::string& dataFim, cons
   return c;
 }
 
-std::string totals(const Condition& c) {
-  return "SELECT COALESCE(SUM(f.valorentrada), 0) as entradas, COALESCE(SUM(f.valorsaida), 0) as saidas "
-         "FROM fluxo f WHERE " +
-         c.Sql;
+std::string rows(const Condition& c) {
+  return "SELECT f.datamovimento, f.valorentrada, f.valorsaida, f.codigoplanodecontas FROM fluxo f WHERE " + c.Sql;
 }
 
-std::string topDespesas(const Condition& c) {
-  return std::string("SELECT COALESCE(p.Descricao, 'Outros') as plano, SUM(f.valorsaida) as total") + kTopJoin + c.Sql +
-         " AND f.valorsaida > 0 GROUP BY p.CodigoPlanoDeContas ORDER BY total DESC LIMIT 10";
-}
+std::string categories() { return "SELECT CodigoPlanoDeContas, COALESCE(Descricao, 'Outros') FROM planodecontas"; }
 
-std::string topReceitas(const Condition& c) {
-  return std::string("SELECT COALESCE(p.Descricao, 'Outros') as plano, SUM(f.valorentrada) as total") + kTopJoin +
-         c.Sql + " AND f.valorentrada > 0 GROUP BY p.CodigoPlanoDeContas ORDER BY total DESC LIMIT 10";
-}
-
-std::string evolucao(const Condition& c) {
-  return "SELECT strftime('%Y-%m-%d', f.datamovimento) as data, COALESCE(SUM(f.valorentrada), 0) as entradas, "
-         "COALESCE(SUM(f.valorsaida), 0) as saidas FROM fluxo f WHERE " +
-         c.Sql + " GROUP BY data ORDER BY data ASC";
-}
+std::string dayOf() { return "SELECT strftime('%Y-%m-%d', ?)"; }
 
 }  // namespace dashboard_sql
 

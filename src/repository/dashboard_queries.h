@@ -24,13 +24,15 @@ struct Condition {
 Condition condition(const std::string& dataIni, const std::string& dataFim, const std::vector<std::string>& caixas,
                     const std::vector<std::string>& planos, const SessionUser& user);
 
-// Income and expense sums (two columns).
-std::string totals(const Condition& c);
-// The ten categories with the largest expense, or income: description and sum.
-std::string topDespesas(const Condition& c);
-std::string topReceitas(const Condition& c);
-// Income and expense of each day, oldest first: day, income, expense.
-std::string evolucao(const Condition& c);
+// Every live entry of the condition, one row each, in one pass that the
+// movement-date index answers alone: movement date, income, expense and
+// category code as stored. The repository adds the rows up.
+std::string rows(const Condition& c);
+// Code and description ("Outros" when it has none) of every category.
+std::string categories();
+// The day (YYYY-MM-DD) SQLite reads in one stored movement date, NULL when it
+// reads none: for the dates the repository does not read itself.
+std::string dayOf();
 
 }  // namespace dashboard_sql
 

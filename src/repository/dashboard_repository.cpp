@@ -1,33 +1,138 @@
 #include "repository/dashboard_repository.h"
 
+#include <algorithm>
+#include <map>
+#include <optional>
+
 #include "core/clock.h"
 #include "repository/dashboard_queries.h"
 
 namespace {
 
-// The rows of a ranking; a statement that fails part-way gives no list at all.
-std::vector<TopPlano> readTop(db::Connection& conn, const std::string& sql, const db::Params& args) {
-  std::vector<TopPlano> out;
-  auto r = conn.query(sql, args, [&](db::Statement& st) {
-    out.push_back({st.getText(0), st.getDouble(1)});
+// What SQLite's "column > 0" answers for a stored amount: numbers compare
+// by value, texts and blobs are greater than any number, NULL is not.
+bool positive(const db::Statement& st, int col) {
+  const db::Value v = st.get(col);
+  if (std::holds_alternative<std::nullptr_t>(v)) return false;
+  if (const auto* n = std::get_if<std::int64_t>(&v)) return *n > 0;
+  if (const auto* d = std::get_if<double>(&v)) return *d > 0;
+  return true;
+}
+
+// An amount as SUM reads it: NULL adds nothing.
+double amount(const db::Statement& st, int col) { return st.isNull(col) ? 0 : st.getDouble(col); }
+
+// The day of a movement date written "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS"
+// with a real calendar date and time: exactly what SQLite's strftime reads in
+// it. Anything else (other forms, impossible dates it would carry over into
+// the next month, numbers it reads as Julian days) is left to SQLite.
+std::optional<std::string> plainDay(const std::string& t) {
+  if (t.size() != 10 && t.size() != 19) return std::nullopt;
+  auto digits = [&](std::size_t at, std::size_t n, int& out) {
+    out = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      out = out * 10 + (t[i] - '0');
+    }
     return true;
-  });
-  if (!r) out.clear();
+  };
+  int y, m, d, hh = 0, mm = 0, ss = 0;
+  if (!digits(0, 4, y) || t[4] != '-' || !digits(5, 2, m) || t[7] != '-' || !digits(8, 2, d)) return std::nullopt;
+  if (t.size() == 19 && (t[10] != ' ' || !digits(11, 2, hh) || t[13] != ':' || !digits(14, 2, mm) || t[16] != ':' ||
+                         !digits(17, 2, ss)))
+    return std::nullopt;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1 || hh > 23 || mm > 59 || ss > 59) return std::nullopt;
+  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+  if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return std::nullopt;
+  return t.substr(0, 10);
+}
+
+struct Ranking {
+  double total = 0;
+  bool present = false;  // some entry of the category counted
+};
+
+// The ten largest, largest first, of the categories that exist; among equal
+// totals the category with the higher code comes first, as SQLite's sorter
+// gave them when the ranking was a statement of its own.
+std::vector<TopPlano> topTen(const std::map<std::int64_t, Ranking>& byCode,
+                             const std::map<std::int64_t, std::string>& names) {
+  std::vector<TopPlano> out;
+  for (auto it = byCode.rbegin(); it != byCode.rend(); ++it) {
+    auto name = names.find(it->first);
+    if (it->second.present && name != names.end()) out.push_back({name->second, it->second.total});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const TopPlano& a, const TopPlano& b) { return a.Total > b.Total; });
+  if (out.size() > 10) out.resize(10);
   return out;
 }
 
-std::vector<EvolucaoDiaria> readEvolucao(db::Connection& conn, const std::string& sql, const db::Params& args) {
-  std::vector<EvolucaoDiaria> out;
-  auto r = conn.query(sql, args, [&](db::Statement& st) {
-    // A movement date that is no date at all groups under NULL: it has no
-    // place on a time axis, so it is skipped (it still counts in the totals).
-    if (st.isNull(0)) return true;
-    out.push_back({st.getText(0), st.getDouble(1), st.getDouble(2)});
-    return true;
-  });
-  if (!r) out.clear();
-  return out;
-}
+// Adds up the rows of dashboard_sql::rows into the totals, the daily
+// evolution and the two rankings.
+class Figures {
+ public:
+  void add(db::Statement& st) {
+    const double entrada = amount(st, 1), saida = amount(st, 2);
+    entradas_ += entrada;
+    saidas_ += saida;
+    const db::Value date = st.get(0);
+    const auto* text = std::get_if<std::string>(&date);
+    if (auto day = text ? plainDay(*text) : std::nullopt) {
+      addDay(*day, entrada, saida);
+    } else if (!std::holds_alternative<std::nullptr_t>(date)) {
+      odd_.push_back({date, entrada, saida});
+    }
+    // Only a whole number can name a category (the chart's codes are row ids).
+    const db::Value plano = st.get(3);
+    if (const auto* code = std::get_if<std::int64_t>(&plano)) {
+      if (positive(st, 2)) count(despesas_[*code], saida);
+      if (positive(st, 1)) count(receitas_[*code], entrada);
+    }
+  }
+
+  // The dates read by SQLite, the category names, and the figures into d.
+  void into(db::Connection& conn, DashboardData& d) {
+    for (const auto& o : odd_) {
+      auto day = conn.scalar(dashboard_sql::dayOf(), {o.date});
+      // A movement date that is no date at all has no place on a time axis:
+      // it still counts in the totals.
+      if (day && *day && std::holds_alternative<std::string>(**day)) addDay(db::asText(**day), o.entrada, o.saida);
+    }
+    std::map<std::int64_t, std::string> names;
+    // Without the chart of accounts the rankings stay empty; the rest comes.
+    const bool named = conn.query(dashboard_sql::categories(), {}, [&](db::Statement& st) {
+                         names[st.getInt(0)] = st.getText(1);
+                         return true;
+                       }).has_value();
+    d.TotalEntradas = entradas_;
+    d.TotalSaidas = saidas_;
+    d.Despesas = named ? topTen(despesas_, names) : std::vector<TopPlano>{};
+    d.Receitas = named ? topTen(receitas_, names) : std::vector<TopPlano>{};
+    d.Evolucao.clear();
+    for (const auto& [data, day] : days_) d.Evolucao.push_back({data, day.Entradas, day.Saidas});
+  }
+
+ private:
+  struct Odd {
+    db::Value date;
+    double entrada, saida;
+  };
+  static void count(Ranking& r, double value) {
+    r.present = true;
+    r.total += value;
+  }
+  void addDay(const std::string& day, double entrada, double saida) {
+    auto& e = days_[day];
+    e.Entradas += entrada;
+    e.Saidas += saida;
+  }
+
+  double entradas_ = 0, saidas_ = 0;
+  std::map<std::string, EvolucaoDiaria> days_;
+  std::map<std::int64_t, Ranking> despesas_, receitas_;
+  std::vector<Odd> odd_;
+};
 
 }  // namespace
 
@@ -47,19 +152,18 @@ DashboardData DashboardRepository::GetDashboardData(const std::string& dataIni, 
   const auto c = dashboard_sql::condition(d.DataIni, d.DataFim, caixas, planos, user);
 
   // One read transaction, so that the totals and the lists describe the same
-  // moment even while entries are being saved. Without it the figures are
-  // still each right on their own.
+  // moment even while entries are being saved.
   const bool inTransaction = conn.exec("BEGIN").has_value();
 
-  (void)conn.query(dashboard_sql::totals(c), c.Args, [&](db::Statement& st) {
-    d.TotalEntradas = st.getDouble(0);
-    d.TotalSaidas = st.getDouble(1);
-    return false;
-  });
+  // One pass over the entries gives every figure; a failure leaves them at
+  // zero.
+  Figures figures;
+  if (conn.query(dashboard_sql::rows(c), c.Args, [&](db::Statement& st) {
+        figures.add(st);
+        return true;
+      }))
+    figures.into(conn, d);
   d.Saldo = d.TotalEntradas - d.TotalSaidas;
-  d.Despesas = readTop(conn, dashboard_sql::topDespesas(c), c.Args);
-  d.Receitas = readTop(conn, dashboard_sql::topReceitas(c), c.Args);
-  d.Evolucao = readEvolucao(conn, dashboard_sql::evolucao(c), c.Args);
 
   if (inTransaction) (void)conn.exec("COMMIT");
   return d;

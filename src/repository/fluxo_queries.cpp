@@ -53,6 +53,29 @@ std::string positionOf(const WhereClause& where, const std::string& orderBy) {
       orderBy, kJoins, where.sql());
 }
 
+namespace {
+std::string andWhere(const WhereClause& where) { return where.Joined.empty() ? "" : " AND " + where.Joined; }
+}  // namespace
+
+std::string entryInFilter(const WhereClause& where) {
+  return fmt::format("SELECT f.datamovimento FROM fluxo f WHERE f.codigofluxo = ?{}", andWhere(where));
+}
+
+std::string rowsBefore(const WhereClause& where) {
+  // "<" and "=" order values of different kinds as ORDER BY does; NULL
+  // dates sort first.
+  return fmt::format(
+      "SELECT (SELECT COUNT(*) FROM fluxo f WHERE f.datamovimento IS NULL{0}) + "
+      "(SELECT COUNT(*) FROM fluxo f WHERE f.datamovimento < ?{0}) + "
+      "(SELECT COUNT(*) FROM fluxo f WHERE f.datamovimento = ? AND f.codigofluxo < ?{0})",
+      andWhere(where));
+}
+
+std::string rowsBeforeUndated(const WhereClause& where) {
+  return fmt::format("SELECT COUNT(*) FROM fluxo f WHERE f.datamovimento IS NULL AND f.codigofluxo < ?{}",
+                     andWhere(where));
+}
+
 std::string byId() { return fmt::format("SELECT {} FROM fluxo f WHERE f.codigofluxo = ?", kTableColumns); }
 
 std::string pageLimit(const std::string& pageSql, std::int64_t offset) {

@@ -25,6 +25,18 @@ std::string page(const WhereClause& where, const std::string& orderBy);
 // The 1-based row number of one entry (one argument after the WHERE
 // arguments) in the listing's order; no row when the filter leaves it out.
 std::string positionOf(const WhereClause& where, const std::string& orderBy);
+// In the default order (movement date, then number) the row number is
+// counted instead of ranked, so that the movement-date index serves it:
+// entryInFilter gives the entry's movement date when the filter keeps it (the
+// number, then the WHERE arguments); rowsBefore counts the rows of the filter that
+// sort before a movement date and number, in three disjoint parts (no date;
+// an earlier date; the same date and a lower number), taking the WHERE
+// arguments, the date and the WHERE arguments, the date, the number and the
+// WHERE arguments. A NULL date takes rowsBeforeUndated: the number, then the
+// WHERE arguments.
+std::string entryInFilter(const WhereClause& where);
+std::string rowsBefore(const WhereClause& where);
+std::string rowsBeforeUndated(const WhereClause& where);
 // One entry by number (one argument), table columns only.
 std::string byId();
 // The page query limited to one page starting at offset.

@@ -133,6 +133,32 @@ Result<PaginaFluxos> readPage(db::Connection& conn, const FiltrosFluxo& filtros,
   return out;
 }
 
+// The row number of an entry in the default order, counted: nullopt when the
+// filter leaves the entry out.
+Result<std::optional<std::int64_t>> positionByCount(db::Connection& conn, const WhereClause& where,
+                                                    std::int64_t codigoFluxo) {
+  // The arguments of the statements, in the order of their "?".
+  auto args = [&](std::initializer_list<std::vector<db::Value>> parts) {
+    db::Params out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  const db::Params& w = where.Args;
+  std::optional<db::Value> date;
+  auto found = conn.query(fluxo_sql::entryInFilter(where), args({{codigoFluxo}, w}), [&](db::Statement& st) {
+    date = st.get(0);
+    return false;
+  });
+  if (!found) return std::unexpected(found.error());
+  if (!date) return std::nullopt;
+  auto before = std::holds_alternative<std::nullptr_t>(*date)
+                    ? conn.scalar(fluxo_sql::rowsBeforeUndated(where), args({{codigoFluxo}, w}))
+                    : conn.scalar(fluxo_sql::rowsBefore(where), args({w, {*date}, w, {*date, codigoFluxo}, w}));
+  if (!before) return std::unexpected(before.error());
+  if (!*before) return std::nullopt;
+  return db::asInt(**before) + 1;
+}
+
 }  // namespace
 
 Result<PaginaFluxos> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, const SessionUser& user) {
@@ -157,10 +183,15 @@ Result<std::optional<std::int64_t>> FluxoRepository::PositionInListing(const Fil
                                                                       const SessionUser& user,
                                                                       std::int64_t codigoFluxo) {
   const WhereClause where = buildWhereClause(false, filtros, user);
+  const std::string orderBy = parseSortCols(filtros.SortCols);
+  if (orderBy == fluxo_sql::kDefaultOrder) {
+    return db_.readTransaction(
+        [&](db::Connection& conn) -> Result<std::optional<std::int64_t>> { return positionByCount(conn, where, codigoFluxo); });
+  }
   db::Params args = where.Args;
   args.emplace_back(codigoFluxo);
   return db_.withConnection([&](db::Connection& conn) -> Result<std::optional<std::int64_t>> {
-    auto v = conn.scalar(fluxo_sql::positionOf(where, parseSortCols(filtros.SortCols)), args);
+    auto v = conn.scalar(fluxo_sql::positionOf(where, orderBy), args);
     if (!v) return std::unexpected(v.error());
     if (!*v) return std::nullopt;
     return db::asInt(**v);

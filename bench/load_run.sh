@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# A bounded load run on loopback: the real program serving a generated ledger,
+# wrk sending requests of logged-in clients, one run after another:
+#   - the ledger page with 1, 8, 32 and 64 concurrent clients (administrator);
+#   - a report (synthetic, whole ledger) with 1, 8, 32 and 64 clients;
+#   - 8 concurrent writers saving new entries;
+#   - 32 clients on the ledger page while 8 writers save entries.
+# Prints one table: requests per second, latency p50 and p99, errors (socket
+# errors and answers other than 2xx/3xx) and the server's memory after the run
+# and at its peak. Every run lasts --duration seconds (default 10), so the
+# whole run is bounded (about 12 runs); the server listens on 127.0.0.1 only
+# and is stopped at the end, and the temporary folder removed.
+#
+#   bench/load_run.sh [--entries=100000] [--duration=10]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+entries=100000
+duration=10
+for arg in "$@"; do
+  case "$arg" in
+    --entries=*) entries="${arg#*=}" ;;
+    --duration=*) duration="${arg#*=}" ;;
+    *) echo "usage: $0 [--entries=N] [--duration=SECONDS]" >&2; exit 2 ;;
+  esac
+done
+command -v wrk >/dev/null || { echo "wrk is needed (scripts/setup installs it)" >&2; exit 1; }
+
+cmake --build "$root/build" -j2 --target varlo make_ledger >/dev/null
+
+dir="$(mktemp -d /tmp/varlo-load-XXXXXX)"
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+password="load-run-$RANDOM$RANDOM"
+"$root/build/bench/make_ledger" --entries="$entries" --out="$dir/varlo.sqlite" --password="$password"
+port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+base="http://127.0.0.1:$port"
+(cd "$dir" && VARLO_SESSION_KEY="load-run-key-$RANDOM$RANDOM$RANDOM$RANDOM" exec "$root/build/varlo" -no-browser \
+  -port "$port" >"$dir/stdout.txt" 2>"$dir/stderr.txt") &
+server_pid=$!
+for _ in $(seq 1 600); do
+  curl -fs "$base/api/ping" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+curl -fs "$base/api/ping" >/dev/null || { echo "the program did not start:" >&2; cat "$dir/stderr.txt" >&2; exit 1; }
+
+# The session cookie the login form gives.
+login() {
+  curl -s -o /dev/null -D - -H "Origin: $base" --data-urlencode "usuario=$1" --data-urlencode "senha=$password" \
+    "$base/login" | tr -d '\r' | sed -n 's/^[Ss]et-[Cc]ookie: \(varlo_session=[^;]*\).*/\1/p' | head -n1
+}
+admin_cookie="$(login admin)"
+[ -n "$admin_cookie" ] || { echo "the administrator could not log in" >&2; exit 1; }
+
+cat >"$dir/writer.lua" <<'LUA'
+wrk.method = "POST"
+wrk.body = "codigocontas=1&codigoplanodecontas=1&historico=Venda+carga&valorentrada=12%2C34&redirect=%2F"
+wrk.headers["Content-Type"] = "application/x-www-form-urlencoded"
+wrk.headers["X-Requested-With"] = "XMLHttpRequest"
+wrk.headers["Cookie"] = os.getenv("LOAD_COOKIE")
+wrk.headers["Origin"] = os.getenv("LOAD_ORIGIN")
+LUA
+
+memory() { awk -v f="$1" '$1 == f":" { printf "%.1f", $2 / 1024 }' "/proc/$server_pid/status"; }
+
+# wrk's report reduced to: requests/s, p50, p99, errors.
+summary() {
+  awk '
+    /Requests\/sec:/ { rps = $2 }
+    $1 == "50%" { p50 = $2 }
+    $1 == "99%" { p99 = $2 }
+    /Socket errors:/ { gsub(",", ""); errors += $4 + $6 + $8 + $10 }
+    /Non-2xx or 3xx responses:/ { errors += $5 }
+    END { printf "%10s %10s %10s %7d", rps, p50, p99, errors + 0 }' "$1"
+}
+
+printf '%-34s %7s %10s %10s %10s %7s %9s %9s\n' "$entries entries, ${duration} s each" clients "req/s" p50 p99 errors "rss MB" "peak MB"
+run() {  # label clients out-file wrk-arguments...
+  local label="$1" clients="$2" out="$3"; shift 3
+  local threads=$((clients < 2 ? clients : 2))
+  wrk -t"$threads" -c"$clients" -d"${duration}s" --timeout 30s --latency "$@" >"$out" 2>&1 || true
+  printf '%-34s %7s %s %9s %9s\n' "$label" "$clients" "$(summary "$out")" "$(memory VmRSS)" "$(memory VmHWM)"
+}
+
+report="$base/relatorio_financeiro?tipo_relatorio=sintetico"
+for clients in 1 8 32 64; do
+  run "ledger page" "$clients" "$dir/ledger-$clients.txt" -H "Cookie: $admin_cookie" "$base/"
+done
+for clients in 1 8 32 64; do
+  run "synthetic report, whole ledger" "$clients" "$dir/report-$clients.txt" -H "Cookie: $admin_cookie" "$report"
+done
+export LOAD_COOKIE="$admin_cookie" LOAD_ORIGIN="$base"
+run "writers saving entries" 8 "$dir/writers.txt" -s "$dir/writer.lua" "$base/fluxo/salvar"
+wrk -t2 -c8 -d"${duration}s" --timeout 30s --latency -s "$dir/writer.lua" "$base/fluxo/salvar" >"$dir/mixed-writers.txt" 2>&1 &
+writers=$!
+run "ledger page, 8 writers alongside" 32 "$dir/mixed-readers.txt" -H "Cookie: $admin_cookie" "$base/"
+wait "$writers" || true
+printf '%-34s %7s %s\n' "  the 8 writers alongside" 8 "$(summary "$dir/mixed-writers.txt")"
+saved="$(sqlite3 -readonly "$dir/varlo.sqlite" "select count(*) from fluxo where historico = 'Venda carga'" 2>/dev/null || echo '?')"
+echo "entries saved by the writers: $saved"

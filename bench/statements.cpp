@@ -1,0 +1,55 @@
+#include "statements.h"
+
+#include <sqlite3.h>
+
+#include "repository/dashboard_queries.h"
+#include "repository/fluxo_queries.h"
+
+namespace bench {
+
+std::vector<RawStatement> ledgerStatements(const FiltrosFluxo& f, const SessionUser& u, bool openingOnly) {
+  const WhereClause balance = buildWhereClause(true, f, u);
+  if (openingOnly) return {{fluxo_sql::openingBalance(balance), balance.Args}};
+  const WhereClause where = buildWhereClause(false, f, u);
+  const std::string order = parseSortCols(f.SortCols);
+  const std::int64_t page = f.Pagina < 1 ? 1 : f.Pagina;
+  const std::int64_t offset = (page - 1) * fluxo_sql::kPageSize;
+  std::vector<RawStatement> out{{fluxo_sql::totals(where), where.Args}};
+  if (!f.PeriodoMovIni.empty()) out.push_back({fluxo_sql::openingBalance(balance), balance.Args});
+  if (offset > 0) {
+    db::Params args = where.Args;
+    args.emplace_back(offset);
+    out.push_back({fluxo_sql::balanceBefore(where, order), args});
+  }
+  out.push_back({fluxo_sql::pageLimit(fluxo_sql::page(where, order), offset), where.Args});
+  return out;
+}
+
+std::vector<RawStatement> dashboardStatements(const std::string& dataIni, const std::string& dataFim,
+                                              const std::vector<std::string>& caixas,
+                                              const std::vector<std::string>& planos, const SessionUser& user) {
+  const auto c = dashboard_sql::condition(dataIni, dataFim, caixas, planos, user);
+  return {{dashboard_sql::rows(c), c.Args}};
+}
+
+std::vector<RawStatement> tracedStatements(db::Connection& conn, const std::function<void()>& work) {
+  std::vector<RawStatement> out;
+  auto trace = [](unsigned, void* ctx, void* stmt, void*) -> int {
+    auto* list = static_cast<std::vector<RawStatement>*>(ctx);
+    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (sql) {
+      std::string text = sql;
+      // Transaction control is no work of the statements.
+      if (!text.starts_with("BEGIN") && !text.starts_with("COMMIT") && !text.starts_with("ROLLBACK"))
+        list->push_back({text, {}});
+      sqlite3_free(sql);
+    }
+    return 0;
+  };
+  sqlite3_trace_v2(conn.raw(), SQLITE_TRACE_STMT, trace, &out);
+  work();
+  sqlite3_trace_v2(conn.raw(), 0, nullptr, nullptr);
+  return out;
+}
+
+}  // namespace bench

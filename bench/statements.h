@@ -1,0 +1,29 @@
+#pragma once
+// The statements a piece of the program runs, for timing them on the bare
+// library beside it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/sqlite.h"
+#include "models/fluxo.h"
+#include "models/session_user.h"
+#include "raw_sqlite.h"
+
+namespace bench {
+
+// What GetFluxos runs for a filter, in its order; with openingOnly, what
+// GetSaldoAnterior runs.
+std::vector<RawStatement> ledgerStatements(const FiltrosFluxo& filtros, const SessionUser& user,
+                                           bool openingOnly = false);
+
+// What GetDashboardData runs for a period, in its order.
+std::vector<RawStatement> dashboardStatements(const std::string& dataIni, const std::string& dataFim,
+                                              const std::vector<std::string>& caixas,
+                                              const std::vector<std::string>& planos, const SessionUser& user);
+
+// Every statement that work prepares on the connection, caught through
+// SQLite's statement trace with its arguments written in.
+std::vector<RawStatement> tracedStatements(db::Connection& conn, const std::function<void()>& work);
+
+}  // namespace bench

@@ -1,0 +1,56 @@
+#include "db/entry_indexes.h"
+
+#include <string>
+
+namespace db {
+namespace {
+
+// The rows start-up must clean. The partial index below and the look-up in
+// normaliseEntries use this very text: SQLite only uses a partial index for a
+// query whose WHERE clause holds its condition.
+constexpr const char* kNeedsNormalising =
+    "valorentrada IS NULL OR valorsaida IS NULL OR confirmacao IS NULL OR codigocontas IS NULL OR "
+    "codigoplanodecontas IS NULL OR numerodocumento IS NULL OR historico IS NULL OR excluido IS NULL OR "
+    "excluido = ''";
+
+// Each entry is one migration; new ones go at the end.
+const std::string kIndexes[] = {
+    // The listing's order (movement date, then number: the number is the row
+    // id every index ends with), and every period bound on the movement date.
+    "CREATE INDEX IF NOT EXISTS fluxo_movimento ON fluxo (datamovimento)",
+    // The sums over a period read from the index alone: deletion marker, box,
+    // category and both amounts.
+    "CREATE INDEX IF NOT EXISTS fluxo_movimento_valores ON fluxo (datamovimento, excluido, codigocontas, "
+    "codigoplanodecontas, valorentrada, valorsaida)",
+    // Only the rows the start-up clean-up must touch: empty on a clean table.
+    std::string("CREATE INDEX IF NOT EXISTS fluxo_a_normalizar ON fluxo (codigofluxo) WHERE ") + kNeedsNormalising,
+};
+
+const char* const kNormalise[] = {
+    "UPDATE fluxo SET valorentrada = 0 WHERE valorentrada IS NULL",
+    "UPDATE fluxo SET valorsaida = 0 WHERE valorsaida IS NULL",
+    "UPDATE fluxo SET confirmacao = 0 WHERE confirmacao IS NULL",
+    "UPDATE fluxo SET codigocontas = 0 WHERE codigocontas IS NULL",
+    "UPDATE fluxo SET codigoplanodecontas = 0 WHERE codigoplanodecontas IS NULL",
+    "UPDATE fluxo SET numerodocumento = '' WHERE numerodocumento IS NULL",
+    "UPDATE fluxo SET historico = '' WHERE historico IS NULL",
+    "UPDATE fluxo SET excluido = 'N' WHERE excluido IS NULL OR excluido = ''",
+};
+
+}  // namespace
+
+Result<> createEntryIndexes(Connection& conn) {
+  for (const auto& ddl : kIndexes) {
+    if (auto r = conn.exec(ddl); !r) return wrap("erro criando índice", r.error());
+  }
+  return {};
+}
+
+void normaliseEntries(Connection& conn) {
+  auto dirty = conn.scalar(std::string("SELECT 1 FROM fluxo WHERE ") + kNeedsNormalising + " LIMIT 1");
+  // When the look-up itself fails, the clean-up runs as it always did.
+  if (dirty && !*dirty) return;
+  for (const char* update : kNormalise) (void)conn.exec(update);
+}
+
+}  // namespace db
