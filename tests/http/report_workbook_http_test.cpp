@@ -144,7 +144,7 @@ TEST_F(ReportWorkbookHttp, OpeningOnTheDesktopAnswersTheSameWorkbook) {
     asked = testing_support::readFile(server_.dataDir / "opened.txt");
     if (asked.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  EXPECT_TRUE(std::regex_match(asked, std::regex(R"(/.*/saida/Relatório_Sintético_por_Plano_de_Contas_\d{8}_\d{6}\.xlsx)")))
+  EXPECT_TRUE(std::regex_match(asked, std::regex(R"(/.*/saida/Relatório_Sintético_por_Plano_de_Contas_\d{8}_\d{6}_[0-9a-f]{16}\.xlsx)")))
       << asked;
   EXPECT_TRUE(fs::exists(server_.dataDir / asked));
 }

@@ -165,8 +165,11 @@ void handleLogin(RequestContext& ctx) {
     return renderLogin(ctx, page, login);
   }
   throttle.recordSuccess(login);
-  (void)session::SetSession(ctx.res, ctx.server.Sessions, user->ID, user->Nome, user->Usuario, user->Perfil,
-                            page.lang);
+  if (auto started = session::StartSession(ctx, SessionUser{user->ID, user->Nome, user->Usuario, user->Perfil, page.lang});
+      !started) {
+    http::sendRaw(ctx.res, 500, started.error().message, "text/plain; charset=utf-8");
+    return;
+  }
   if (!lang.cookieWritten) session::SetLangCookie(ctx.res, page.lang);
   http::redirect(ctx.res, "/");
 }
@@ -209,14 +212,14 @@ void handleRegister(RequestContext& ctx) {
 }
 
 void handleLogout(RequestContext& ctx) {
-  session::ClearSession(ctx.res);
+  session::EndSession(ctx);
   http::redirect(ctx.res, "/login");
 }
 
 void handleExit(RequestContext& ctx) {
   auto [current, signedIn] = session::GetSession(ctx.req, ctx.server.Sessions);
   std::string lang = signedIn ? current.Lang : pageLanguage(ctx).code;
-  session::ClearSession(ctx.res);
+  session::EndSession(ctx);
   http::sendRaw(ctx.res, 200, goodbyePage(lang), "text/html; charset=utf-8");
   // Ending the process is for the person at this machine; from elsewhere the
   // page only signs out.
