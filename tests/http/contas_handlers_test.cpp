@@ -141,8 +141,9 @@ TEST_F(ContasHttp, OnlyAdministratorsSetOrClearTheAdministratorOnlyMark) {
     auto r = post("/contas/salvar", c.form, c.who);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status) << r->body;
-    if (c.status == 403)
+    if (c.status == 403) {
       EXPECT_NE(r->body.find("Somente administradores marcam ou desmarcam"), std::string::npos) << r->body;
+    }
     EXPECT_EQ(text("SELECT group_concat(codigocontas || ':' || descricao || ':' || administrador, ';') FROM "
                    "(SELECT * FROM contas ORDER BY codigocontas)"),
               c.rows);

@@ -124,8 +124,11 @@ TEST_F(OutputAccessHttp, WorkbooksReachOnlyTheirWriterAndAdministrators) {
     auto r = server_.client().Get("/saida/" + str::urlEncode(c.file), c.who);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status);
-    if (c.status == 200) EXPECT_EQ(r->body, testing_support::readFile(server_.dataDir / "saida" / c.file));
-    else EXPECT_FALSE(r->body.starts_with("PK"));
+    if (c.status == 200) {
+      EXPECT_EQ(r->body, testing_support::readFile(server_.dataDir / "saida" / c.file));
+    } else {
+      EXPECT_FALSE(r->body.starts_with("PK"));
+    }
   }
 
   // Opening on the desktop follows the same rule, and backups are the administrators'.

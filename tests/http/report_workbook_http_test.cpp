@@ -92,7 +92,7 @@ TEST_F(ReportWorkbookHttp, DownloadHeadersSavedCopyAndSheet) {
   for (auto& e : fs::directory_iterator(server_.dataDir / "saida")) saved.push_back(e.path());
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_TRUE(std::regex_match(saved[0].filename().string(),
-                               std::regex(R"(Future_Cash_Flow_\(Receivables_and_Payables\)_\d{8}_\d{6}\.xlsx)")));
+                               std::regex(R"(Future_Cash_Flow_\(Receivables_and_Payables\)_\d{8}_\d{6}_[0-9a-f]{16}\.xlsx)")));
   EXPECT_EQ(testing_support::readFile(saved[0]), r->body);
   EXPECT_FALSE(fs::exists(server_.dataDir / "opened.txt"));
 

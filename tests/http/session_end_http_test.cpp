@@ -114,6 +114,15 @@ TEST_F(SessionEndHttp, LogoutEndsThatSessionForGood) {
   expectRedirect(server_.client().Get("/logout", first), "/login");
   EXPECT_FALSE(opens(first));
   EXPECT_TRUE(opens(second)) << "another browser of the same user stays signed in";
+
+  // A logged-out administrator's cookie registers no administrator either.
+  const auto admin = signIn("admin");
+  expectRedirect(server_.client().Get("/logout", admin), "/login");
+  auto registered = server_.client().Post("/register", admin,
+                                          httplib::Params{{"nome", "Intruso"}, {"usuario", "intruso"},
+                                                          {"senha", "abcd1234"}, {"confirmacao", "abcd1234"}});
+  expectRedirect(registered, "/login");
+  EXPECT_EQ(text(server_, "SELECT COUNT(*) FROM usuarios WHERE usuario = 'intruso'"), "0");
 }
 
 // The bcrypt comparison is the whole cost of a login; an inactive account

@@ -29,8 +29,10 @@ class WindowAsRoot : public ::testing::Test {
     if (::geteuid() != 0) GTEST_SKIP() << "only a program started as root decides this";
     // A folder every user may enter and write, holding the stand-in browser.
     fs::permissions(bin_, fs::perms::all);
+    // The record appears whole: written aside, then renamed.
     std::ofstream(bin_ / "chromium") << "#!/bin/sh\n{ id -u; printf '%s\\n' \"$@\"; echo \"HOME=$HOME\"; } > \""
-                                     << (bin_ / "ran.txt").string() << "\"\n";
+                                     << (bin_ / "ran.tmp").string() << "\" && mv \"" << (bin_ / "ran.tmp").string()
+                                     << "\" \"" << (bin_ / "ran.txt").string() << "\"\n";
     ::chmod((bin_ / "chromium").c_str(), 0755);
   }
   void TearDown() override { fs::remove_all(bin_); }

@@ -85,6 +85,12 @@ bool stillHolds(Server& server, const SessionUser& user) {
 
 }  // namespace
 
+std::optional<SessionUser> LiveSession(RequestContext& ctx) {
+  auto [user, ok] = GetSession(ctx.req, ctx.server.Sessions);
+  if (!ok || !stillHolds(ctx.server, user)) return std::nullopt;
+  return user;
+}
+
 Handler requireAuth(Handler next) {
   return [next = std::move(next)](RequestContext& ctx) {
     auto [user, ok] = GetSession(ctx.req, ctx.server.Sessions);

@@ -28,6 +28,11 @@ std::string languageOverride(const http::Request& req);
 // The user of the request; on failure the record holds only the request's language.
 std::pair<SessionUser, bool> GetSession(const http::Request& req, const Signer& signer);
 
+// The request's user when its cookie is valid and the sign-in still holds:
+// the account exists, active, with the login and profile signed in with, and
+// the session was neither logged out nor ended by a password change.
+std::optional<SessionUser> LiveSession(RequestContext& ctx);
+
 Handler requireAuth(Handler next);
 Handler requireAdminAuth(Handler next);
 

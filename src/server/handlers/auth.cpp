@@ -181,9 +181,9 @@ void handleRegister(RequestContext& ctx) {
   // Open to anyone only while the database surely has no administrator; when
   // the count cannot be read the page stays an administrator's.
   if (!admins || *admins > 0) {
-    auto [current, ok] = session::GetSession(ctx.req, ctx.server.Sessions);
-    if (!ok) return http::redirect(ctx.res, "/login");
-    if (current.Perfil != "admin") return http::redirect(ctx.res, "/");
+    auto current = session::LiveSession(ctx);
+    if (!current) return http::redirect(ctx.res, "/login");
+    if (current->Perfil != "admin") return http::redirect(ctx.res, "/");
   }
   if (ctx.req.method == "GET") return renderRegister(ctx, page);
 

@@ -52,7 +52,9 @@ void handleSaidaFolder(RequestContext& ctx) {
   // boxes: an administrator sees and fetches everything, an ordinary user
   // only the files his own requests wrote.
   const std::string name = below(ctx.req.path, "/saida/");
-  if (!ctx.user.isAdmin() && !output_access::mayReach(ctx, name)) return files::notFound(ctx.req, ctx.res);
+  // The folder itself answers 403 to them below (no listing).
+  if (!ctx.user.isAdmin() && !name.empty() && !output_access::mayReach(ctx, name))
+    return files::notFound(ctx.req, ctx.res);
   files::serveFolder(ctx.req, ctx.res, "saida", name,
                      ctx.user.isAdmin() ? files::Listing::Shown : files::Listing::Refused);
 }
