@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "db/init.h"
 #include "i18n/dictionary.h"
+#include "maintenance/leftovers.h"
 #include "import/import_runner.h"
 #include "http/server.h"
 #include "server/server.h"
@@ -54,7 +55,7 @@ struct SecureBanner {
   std::string fingerprint;
 };
 
-void printBanner(const std::string& url, bool kiosk, const std::optional<SecureBanner>& secure) {
+void printBanner(const std::string& url, bool kiosk, const std::optional<SecureBanner>& secure, bool openByHand) {
   const std::string rule(55, '=');
   std::cout << "\n" << rule << "\n"
             << "🚀 Varlo - Financeiro Inteligente está em execução!\n"
@@ -64,9 +65,10 @@ void printBanner(const std::string& url, bool kiosk, const std::optional<SecureB
               << "🔑 Impressão digital do certificado (SHA-256): " << secure->fingerprint << "\n";
   std::cout
             << (kiosk ? "🖥️  Modo: Quiosque / Tela Cheia (--kiosk)" : "🖥️  Modo: Maximizada com Barra de Tarefas visível")
-            << "\n"
-            << rule << "\n\n"
-            << std::flush;
+            << "\n";
+  // As root, outside sudo, there is no desktop user to open the window for.
+  if (openByHand) std::cout << "⚠️  " << i18n::T("pt", "banner_open_by_hand", {{"url", url}}) << "\n";
+  std::cout << rule << "\n\n" << std::flush;
 }
 
 int runImport(Server& server, const Options& opts, const std::string& startDir, const std::string& dbPath) {
@@ -128,6 +130,8 @@ int main(int argc, char** argv) {
   // it the data folder so they reach the same files as the open database.
   fs::current_path(dataFolder, ec);
 
+  if (leftovers::recoverDatabase(dbPath))
+    logging::line("Banco de dados recuperado da cópia guardada durante uma troca interrompida: " + dbPath);
   auto handle = db::InitDB(dbPath, settings.adminPassword);
   if (!handle) logging::fatal("Erro fatal ao inicializar banco de dados: " + handle.error().message);
 
@@ -163,12 +167,18 @@ int main(int argc, char** argv) {
     secure = http::SecureListener{*fd, std::stoi(settings.httpsPort), *identity};
     secureBanner = SecureBanner{settings.httpsPort, *fingerprint};
   }
+  // The port is ours: an instance that worked on this folder before is gone,
+  // and what an interrupted step of it left behind belongs to nobody.
+  for (const auto& path :
+       leftovers::sweep(dbPath, {BackupRepository::DefaultBackupFolder(), server->BackupRepo.GetBackupFolder()}, "saida"))
+    logging::line("Sobra de uma operação interrompida removida: " + path);
   if (auto started = http.start(listener->fd, secure); !started)
     logging::fatal("Erro executando servidor HTTP: " + started.error().message);
 
   std::string url = "http://localhost:" + listener->port + "/login";
-  printBanner(url, opts.kiosk, secureBanner);
-  if (!opts.noBrowser) std::thread(openAppWindow, url, opts.kiosk, Environment(env)).detach();
+  const WindowPlan window = planWindow(::geteuid(), env, systemUser);
+  printBanner(url, opts.kiosk, secureBanner, !opts.noBrowser && window.kind == WindowPlan::Kind::ByHand);
+  if (!opts.noBrowser) std::thread(openAppWindow, url, opts.kiosk, Environment(env), window).detach();
 
   http.wait();
   (*handle)->close();

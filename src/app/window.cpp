@@ -55,21 +55,27 @@ std::vector<std::string> browserArguments(const std::string& profile, const std:
   return args;
 }
 
-void openAppWindow(const std::string& url, bool kiosk, const Environment& env) {
+void openAppWindow(const std::string& url, bool kiosk, const Environment& env, const WindowPlan& plan) {
+  if (plan.kind == WindowPlan::Kind::ByHand) return;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::string profile = browserProfileFolder(env("HOME"), env("TMPDIR"));
+  const bool asUser = plan.kind == WindowPlan::Kind::AsDesktopUser;
+  // The desktop user's browser makes its own profile folder, owned by that user.
+  std::string profile = browserProfileFolder(asUser ? plan.user.home : env("HOME"), env("TMPDIR"));
   std::error_code ec;
-  fs::create_directories(profile, ec);
+  if (!asUser) fs::create_directories(profile, ec);
   auto args = browserArguments(profile, url, kiosk);
+  auto start = [&](const std::string& program, const std::vector<std::string>& a) {
+    return asUser ? startDetachedAs(plan.user, program, a).has_value() : startDetached(program, a).has_value();
+  };
   const std::string searchPath = env("PATH");
   bool packaged = !env("SNAP").empty() || !env("FLATPAK_ID").empty();
   if (!packaged) {
     for (const char* name : {"google-chrome", "google-chrome-stable", "chromium", "chromium-browser", "brave-browser",
                              "microsoft-edge"}) {
       std::string path = findOnPath(name, searchPath);
-      if (!path.empty() && startDetached(path, args)) return;
+      if (!path.empty() && start(path, args)) return;
     }
   }
   std::string opener = findOnPath("xdg-open", searchPath);
-  if (!opener.empty()) (void)startDetached(opener, {url});
+  if (!opener.empty()) (void)start(opener, {url});
 }

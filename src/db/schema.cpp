@@ -85,6 +85,19 @@ const char* const kCreateTables[] = {
   valor TEXT,
   atualizado_em DATETIME DEFAULT CURRENT_TIMESTAMP
 ))",
+    // Sessions ended by logging out: their cookies stay refused for good.
+    R"(CREATE TABLE IF NOT EXISTS sessoes_encerradas (
+  sessao TEXT PRIMARY KEY,
+  usuario_id INTEGER NOT NULL,
+  encerrada_em DATETIME DEFAULT CURRENT_TIMESTAMP
+))",
+    // Who asked for each workbook kept in the output folder: only that user
+    // and the administrators may fetch it.
+    R"(CREATE TABLE IF NOT EXISTS arquivos_gerados (
+  nome TEXT PRIMARY KEY,
+  usuario_id INTEGER NOT NULL,
+  gerado_em DATETIME DEFAULT CURRENT_TIMESTAMP
+))",
 };
 
 // Older files lack these columns; on a current file each ALTER fails because
@@ -95,6 +108,8 @@ const char* const kColumnAdditions[] = {
     "ALTER TABLE programacao_item ADD COLUMN historico VARCHAR(200)",
     "ALTER TABLE programacao_item ADD COLUMN numerodocumento VARCHAR(20)",
     "ALTER TABLE programacao ADD COLUMN nome_arquivo_xls VARCHAR(255)",
+    // Raised when a user's password changes: every session signed in before is over.
+    "ALTER TABLE usuarios ADD COLUMN sessao_geracao INTEGER NOT NULL DEFAULT 0",
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 
 namespace fs = std::filesystem;
@@ -14,6 +15,13 @@ namespace fs = std::filesystem;
 namespace backup_copy {
 
 namespace {
+
+// A partial copy that failed, with whatever SQLite left beside it (a full
+// disk leaves its journal).
+void removePartial(const std::string& partial) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(partial + suffix, ec);
+}
 
 // The consistent copy, written under a side name and renamed into place so
 // that a backup of the same second replaces the earlier one whole and no
@@ -25,7 +33,7 @@ bool vacuumInto(db::Database& db, const std::string& dest) {
   std::error_code ec;
   fs::remove(partial, ec);
   if (!db::saveCopy(**lease, partial)) {
-    fs::remove(partial, ec);
+    removePartial(partial);
     return false;
   }
   ::chmod(partial.c_str(), 0664);
@@ -63,7 +71,9 @@ std::expected<void, Failure> copyThroughLibrary(const std::string& source, const
   if (copy) sqlite3_backup_finish(copy);
   if (rc != SQLITE_DONE) {
     std::string why = sqlite3_errmsg(to);
-    fs::remove(partial, ec);
+    sqlite3_close_v2(to);
+    to = nullptr;
+    removePartial(partial);
     return done(std::unexpected(Failure{Step::Write, Error{ErrorKind::Storage, why}}));
   }
   auto r = done({});
@@ -75,7 +85,30 @@ std::expected<void, Failure> copyThroughLibrary(const std::string& source, const
   return r;
 }
 
+// Copies of this process, one at a time.
+std::mutex& copyMutex() {
+  static std::mutex mu;
+  return mu;
+}
+
+std::string numbered(const std::string& name, int n) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos) return name + "_" + std::to_string(n);
+  return name.substr(0, dot) + "_" + std::to_string(n) + name.substr(dot);
+}
+
 }  // namespace
+
+std::expected<Saved, Failure> copyToFreeName(db::Database& db, const std::string& folder, const std::string& name) {
+  std::lock_guard lock(copyMutex());
+  std::string chosen = name;
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::path(folder) / chosen, ec) || fs::is_symlink(fs::path(folder) / chosen, ec); ++n)
+    chosen = numbered(name, n);
+  auto size = copyDatabase(db, (fs::path(folder) / chosen).string());
+  if (!size) return std::unexpected(size.error());
+  return Saved{chosen, *size};
+}
 
 std::expected<std::int64_t, Failure> copyDatabase(db::Database& db, const std::string& dest) {
   if (!vacuumInto(db, dest)) {

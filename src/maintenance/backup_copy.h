@@ -25,4 +25,17 @@ struct Failure {
 // ends up as a non-empty file (permission 0664).
 std::expected<std::int64_t, Failure> copyDatabase(db::Database& db, const std::string& dest);
 
+// A copy saved under its own name in folder, and its size.
+struct Saved {
+  std::string name;
+  std::int64_t size;
+};
+
+// Copies as copyDatabase does, under name or, when a file of that name is
+// already there (another backup of the same second), under the first free
+// "<stem>_2.sqlite", "<stem>_3.sqlite"... Backups of this process run one at
+// a time, so concurrent ones neither share a name nor a partial file and none
+// replaces another.
+std::expected<Saved, Failure> copyToFreeName(db::Database& db, const std::string& folder, const std::string& name);
+
 }  // namespace backup_copy

@@ -89,4 +89,9 @@ std::string absolute(const std::string& path) {
   return out;
 }
 
+void keepMode(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) == 0) ::chmod(to.c_str(), st.st_mode & 07777);
+}
+
 }  // namespace backup_files

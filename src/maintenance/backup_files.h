@@ -38,6 +38,10 @@ Result<> makeFolders(const std::string& folder);
 // system grants write and search access to it.
 bool canCreateFilesIn(const std::string& folder);
 
+// Gives to the permission bits of the file that takes another's place;
+// nothing happens when from cannot be read.
+void keepMode(const std::string& from, const std::string& to);
+
 // Absolute form of path against the working directory (path itself when that fails).
 std::string absolute(const std::string& path);
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/strings.h"
+#include "maintenance/backup_files.h"
 #include "maintenance/backup_repository.h"
 
 namespace fs = std::filesystem;
@@ -163,6 +164,9 @@ Result<std::string> BackupRepository::RebuildDatabase(const std::string& folder)
     NewFile fresh((fs::path(r.path()).parent_path() / fmt::format("varlo_rebuild_{}.sqlite", seconds.count())).string());
     if (auto filled = fillNewFile(r.connection().raw(), fresh); !filled) return filled;
     fresh.close();
+    // The new file takes the old one's place with its permissions: a group
+    // that could write the books still can.
+    backup_files::keepMode(r.path(), fresh.path());
     return r.install(fresh.path());
   });
   if (!swapped) return std::unexpected(swapped.error());

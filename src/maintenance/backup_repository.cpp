@@ -52,13 +52,13 @@ Result<BackupCopy> BackupRepository::CreateSafetyBackup(const std::string& folde
   std::string target = folderOrDefault(folder);
   (void)backup_files::makeFolders(target);  // a folder that cannot be made fails the copy below
   std::string name = backup_files::safetyName(backup_files::stamp(std::chrono::system_clock::now()), reason);
-  auto size = backup_copy::copyDatabase(db_, (fs::path(target) / name).string());
-  if (!size) {
-    if (size.error().step == backup_copy::Step::Empty)
+  auto saved = backup_copy::copyToFreeName(db_, target, name);
+  if (!saved) {
+    if (saved.error().step == backup_copy::Step::Empty)
       return fail(ErrorKind::Storage, "falha ao gerar backup de segurança prévio");
-    return std::unexpected(size.error().error);
+    return std::unexpected(saved.error().error);
   }
-  return BackupCopy{name, *size};
+  return BackupCopy{saved->name, saved->size};
 }
 
 Result<std::vector<BackupFile>> BackupRepository::ListBackupsInFolder(const std::string& folder,
@@ -95,16 +95,16 @@ Result<BackupCopy> BackupRepository::CreateBackupInFolder(const std::string& fol
   if (auto made = backup_files::makeFolders(target); !made)
     return wrap("não foi possível criar pasta de destino", made.error());
   std::string name = backup_files::manualName(backup_files::stamp(std::chrono::system_clock::now()));
-  auto size = backup_copy::copyDatabase(db_, (fs::path(target) / name).string());
-  if (!size) {
-    switch (size.error().step) {
-      case backup_copy::Step::Read: return wrap("falha ao ler arquivo do banco de dados", size.error().error);
-      case backup_copy::Step::Write: return wrap("falha ao salvar arquivo de backup", size.error().error);
+  auto saved = backup_copy::copyToFreeName(db_, target, name);
+  if (!saved) {
+    switch (saved.error().step) {
+      case backup_copy::Step::Read: return wrap("falha ao ler arquivo do banco de dados", saved.error().error);
+      case backup_copy::Step::Write: return wrap("falha ao salvar arquivo de backup", saved.error().error);
       case backup_copy::Step::Empty:
         return fail(ErrorKind::Storage, "o arquivo gerado está vazio ou não pôde ser criado");
     }
   }
-  return BackupCopy{name, *size};
+  return BackupCopy{saved->name, saved->size};
 }
 
 Result<> BackupRepository::DeleteBackup(const std::string& folder, const std::string& name) {

@@ -55,7 +55,7 @@ Result<> installCopyOf(db::Database& db, const std::string& source) {
     std::error_code ec;
     fs::copy_file(source, candidate.path, fs::copy_options::overwrite_existing, ec);
     if (ec) return fail(ErrorKind::Storage, "falha ao sobrescrever varlo.sqlite: " + ec.message());
-    ::chmod(candidate.path.c_str(), 0664);
+    backup_files::keepMode(r.path(), candidate.path);
     // An empty file would open as an empty database and wipe every record.
     if (fs::file_size(candidate.path, ec) == 0 || ec)
       return fail(ErrorKind::InvalidInput, "falha ao abrir banco restaurado: o arquivo de backup está vazio");

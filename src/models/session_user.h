@@ -9,6 +9,11 @@ struct SessionUser {
   std::string Usuario;
   std::string Perfil;
   std::string Lang;
+  // The sign-in this cookie belongs to: a random id that logging out ends for
+  // good, and the user's session generation at sign-in, which a password
+  // change raises to end every older session. Empty/0 in older cookies.
+  std::string Sessao;
+  std::int64_t Geracao = 0;
 
   bool isAdmin() const { return Perfil == "admin"; }
 };

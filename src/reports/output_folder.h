@@ -14,9 +14,14 @@ inline constexpr const char* kFolder = "saida";
 // "YYYYMMDD_HHMMSS" in local time, the stamp of the saved names.
 std::string stamp(clock_text::TimePoint when);
 
-// Writes data as folder/name (permission 0644), replacing a file of that name
-// whole; the folder is created with permission 0775 when missing. Returns the
-// path written ("saida/<name>").
+// "name" with an underscore and 16 random hexadecimal digits before its
+// extension ("a_20240315_101500.xlsx" -> "a_20240315_101500_<16 hex>.xlsx").
+std::string unguessable(std::string_view name);
+
+// Writes data under the unguessable form of name in folder (permission 0644);
+// the folder is created with permission 0775 when missing. The files of one
+// user's reports are never found by guessing a title and a time. Returns the
+// path written ("saida/<name>_<token>.xlsx").
 Result<std::string> save(const std::string& name, std::string_view data, const std::string& folder = kFolder);
 
 }  // namespace output_folder

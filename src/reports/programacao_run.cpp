@@ -18,8 +18,7 @@ ProgramacaoRunOutcome RunProgramacao(ProgramacaoRepository& repo, const Programa
 
   std::vector<RegistroItem> registros;
   for (const auto& item : request.Itens) {
-    const std::string sql = ProgramacaoRepository::MontarItemSQL(inicio, fim, item, request.User);
-    auto soma = repo.ExecuteItemSQL(sql);
+    auto soma = repo.ExecuteItemSQL(ProgramacaoRepository::MontarItemQuery(inicio, fim, item, request.User));
     if (!soma) {
       out.Erro = i18n::T(lang, "query_item_execution_error",
                          {{"item", std::to_string(item.Item)},

@@ -35,10 +35,6 @@ std::string sqlText(std::string_view text) {
   return out + "'";
 }
 
-std::string dateOrPlaceholder(const std::string& date, const char* placeholder) {
-  return isCalendarDate(date) ? sqlText(date) : placeholder;
-}
-
 // "3, ,x,7" keeps 3 and 7: elements that are not whole numbers are dropped.
 std::string codeList(std::string_view csv) {
   std::vector<std::string> codes;
@@ -50,27 +46,71 @@ std::string codeList(std::string_view csv) {
 
 }  // namespace
 
+namespace {
+
+// One condition as the preview shows it and as it is run: the run binds every
+// text and date the user chose, so none of them ever becomes SQL.
+struct Condition {
+  std::string preview;
+  std::string bound;
+  db::Params params;
+};
+
+std::vector<Condition> itemConditions(const std::string& dataInicial, const std::string& dataFinal,
+                                      const ProgramacaoItem& item, const SessionUser& user) {
+  std::vector<Condition> conds;
+  auto fixed = [&](std::string text) { conds.push_back({text, text, {}}); };
+  auto withValue = [&](const std::string& left, std::string previewValue, std::string value) {
+    conds.push_back({left + " " + previewValue, left + " ?", {std::move(value)}});
+  };
+  fixed("(excluido = 0 OR excluido = '0' OR excluido = 'N' OR excluido IS NULL)");
+  if (!user.isAdmin()) fixed(openBoxCondition("codigocontas"));
+  auto compare = [&](const std::string& op, const char* column, const std::string& date, const char* placeholder) {
+    if (!isOperator(op)) return;
+    const std::string left = std::string(column) + " " + op;
+    // Without a real date the preview shows the placeholder; such a text is
+    // never run (a run needs both dates).
+    if (isCalendarDate(date)) withValue(left, sqlText(date), date);
+    else conds.push_back({left + " " + placeholder, left + " NULL", {}});
+  };
+  compare(item.CondDtMovIni, "datamovimento", dataInicial, ":data_inicial");
+  compare(item.CondDtMovFim, "datamovimento", dataFinal, ":data_final");
+  compare(item.CondDtOcorIni, "dataocorrencia", dataInicial, ":data_inicial");
+  compare(item.CondDtOcorFim, "dataocorrencia", dataFinal, ":data_final");
+  if (auto planos = codeList(item.PlanoDeContas); !planos.empty()) fixed("codigoplanodecontas IN (" + planos + ")");
+  if (auto contas = codeList(item.Contas); !contas.empty()) fixed("codigocontas IN (" + contas + ")");
+  if (!item.Confirmacao.empty()) withValue("confirmacao =", sqlText(item.Confirmacao), item.Confirmacao);
+  if (!item.NumeroDocumento.empty())
+    withValue("numerodocumento =", sqlText(item.NumeroDocumento), item.NumeroDocumento);
+  if (!item.Historico.empty()) {
+    const std::string pattern = "%" + item.Historico + "%";
+    withValue("historico LIKE", sqlText(pattern), pattern);
+  }
+  return conds;
+}
+
+std::string layout(std::string_view campo, const std::vector<std::string>& conds) {
+  return "SELECT\n    COALESCE(SUM(" + summedExpression(campo) + "), 0) AS soma\nFROM fluxo\nWHERE " +
+         str::join(conds, "\n  AND ") + ";";
+}
+
+}  // namespace
+
 std::string ProgramacaoRepository::MontarItemSQL(const std::string& dataInicial, const std::string& dataFinal,
                                                  const ProgramacaoItem& item, const SessionUser& user) {
-  std::vector<std::string> conds;
-  conds.emplace_back("(excluido = 0 OR excluido = '0' OR excluido = 'N' OR excluido IS NULL)");
-  if (!user.isAdmin()) conds.push_back(openBoxCondition("codigocontas"));
-  const std::string inicio = dateOrPlaceholder(dataInicial, ":data_inicial");
-  const std::string fim = dateOrPlaceholder(dataFinal, ":data_final");
-  auto compare = [&](const std::string& op, const char* column, const std::string& date) {
-    if (isOperator(op)) conds.push_back(std::string(column) + " " + op + " " + date);
-  };
-  compare(item.CondDtMovIni, "datamovimento", inicio);
-  compare(item.CondDtMovFim, "datamovimento", fim);
-  compare(item.CondDtOcorIni, "dataocorrencia", inicio);
-  compare(item.CondDtOcorFim, "dataocorrencia", fim);
-  if (auto planos = codeList(item.PlanoDeContas); !planos.empty())
-    conds.push_back("codigoplanodecontas IN (" + planos + ")");
-  if (auto contas = codeList(item.Contas); !contas.empty()) conds.push_back("codigocontas IN (" + contas + ")");
-  if (!item.Confirmacao.empty()) conds.push_back("confirmacao = " + sqlText(item.Confirmacao));
-  if (!item.NumeroDocumento.empty()) conds.push_back("numerodocumento = " + sqlText(item.NumeroDocumento));
-  if (!item.Historico.empty()) conds.push_back("historico LIKE " + sqlText("%" + item.Historico + "%"));
+  std::vector<std::string> texts;
+  for (auto& c : itemConditions(dataInicial, dataFinal, item, user)) texts.push_back(std::move(c.preview));
+  return layout(item.CampoTabela, texts);
+}
 
-  return "SELECT\n    COALESCE(SUM(" + summedExpression(item.CampoTabela) + "), 0) AS soma\nFROM fluxo\nWHERE " +
-         str::join(conds, "\n  AND ") + ";";
+ItemQuery ProgramacaoRepository::MontarItemQuery(const std::string& dataInicial, const std::string& dataFinal,
+                                                 const ProgramacaoItem& item, const SessionUser& user) {
+  ItemQuery out;
+  std::vector<std::string> texts;
+  for (auto& c : itemConditions(dataInicial, dataFinal, item, user)) {
+    texts.push_back(std::move(c.bound));
+    for (auto& p : c.params) out.Params.push_back(std::move(p));
+  }
+  out.Sql = layout(item.CampoTabela, texts);
+  return out;
 }

@@ -131,10 +131,10 @@ Result<> ProgramacaoRepository::DeleteProgramacaoItem(std::int64_t numero, std::
   return {};
 }
 
-Result<double> ProgramacaoRepository::ExecuteItemSQL(const std::string& sql) {
+Result<double> ProgramacaoRepository::ExecuteItemSQL(const std::string& sql, const db::Params& params) {
   auto lease = db_.acquire();
   if (!lease) return std::unexpected(lease.error());
-  auto v = (*lease)->scalar(sql);
+  auto v = (*lease)->scalar(sql, params);
   if (!v) return std::unexpected(v.error());
   return *v ? db::asDouble(**v) : 0.0;
 }

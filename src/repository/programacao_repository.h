@@ -10,6 +10,13 @@
 #include "models/programacao.h"
 #include "models/session_user.h"
 
+// An item's statement as it is run: the same text as the preview with every
+// date and text the user chose in a positional parameter.
+struct ItemQuery {
+  std::string Sql;
+  db::Params Params;
+};
+
 class ProgramacaoRepository {
  public:
   static constexpr const char* kProgramacaoNaoEncontrada = "programação não encontrada";
@@ -35,15 +42,21 @@ class ProgramacaoRepository {
   Result<> DeleteProgramacaoItem(std::int64_t numero, std::int64_t item);
 
   // The SQL that sums the item's amount over the entries it selects between the
-  // two dates. Only checked values reach the text: dates that are real
+  // two dates, as the preview shows it to the user: dates that are real
   // YYYY-MM-DD dates (else the placeholders :data_inicial and :data_final stand
   // in), whole-number codes, whitelisted operators, and texts quoted with their
   // quotes doubled. Entries of administrator-only boxes stay out for a user who
-  // is not an administrator.
+  // is not an administrator. This text is for reading only; runs use
+  // MontarItemQuery.
   static std::string MontarItemSQL(const std::string& dataInicial, const std::string& dataFinal,
                                    const ProgramacaoItem& item, const SessionUser& user);
-  // Runs a text built by MontarItemSQL and returns its single value.
-  Result<double> ExecuteItemSQL(const std::string& sql);
+  // The same statement with the dates and the document, description and
+  // situation filters bound as parameters.
+  static ItemQuery MontarItemQuery(const std::string& dataInicial, const std::string& dataFinal,
+                                   const ProgramacaoItem& item, const SessionUser& user);
+  // Runs a statement and returns its single value.
+  Result<double> ExecuteItemSQL(const std::string& sql, const db::Params& params = {});
+  Result<double> ExecuteItemSQL(const ItemQuery& query) { return ExecuteItemSQL(query.Sql, query.Params); }
 
  private:
   db::Database& db_;

@@ -80,8 +80,11 @@ Result<Usuario> UsuariosRepository::Authenticate(const std::string& login, const
     (void)password::matches(senha, stand_in);
     return fail(ErrorKind::InvalidInput, kInvalidCredentials);
   }
+  // The comparison runs for an inactive account too: answering it sooner
+  // would tell that the login exists but is disabled.
+  const bool matches = password::matches(senha, user->Senha);
   if (!user->isActive()) return fail(ErrorKind::InvalidInput, "usuário inativo no sistema");
-  if (!password::matches(senha, user->Senha)) return fail(ErrorKind::InvalidInput, kInvalidCredentials);
+  if (!matches) return fail(ErrorKind::InvalidInput, kInvalidCredentials);
   return user;
 }
 
@@ -96,9 +99,15 @@ Result<> UsuariosRepository::SaveUsuario(const Usuario& user, const std::string&
   if (user.ID <= 0)
     return db_.run("INSERT INTO usuarios (nome, usuario, senha, perfil, ativo, datacadastro) VALUES (?, ?, ?, ?, ?, ?)",
                    {user.Nome, user.Usuario, hash, user.Perfil, user.Ativo, clock_text::now()});
-  if (!hash.empty())
-    return db_.run("UPDATE usuarios SET nome = ?, usuario = ?, senha = ?, perfil = ?, ativo = ? WHERE id = ?",
-                   {user.Nome, user.Usuario, hash, user.Perfil, user.Ativo, user.ID});
+  if (!hash.empty()) {
+    // A new password ends every session the user signed in with before.
+    auto r = db_.run(
+        "UPDATE usuarios SET nome = ?, usuario = ?, senha = ?, perfil = ?, ativo = ?, "
+        "sessao_geracao = COALESCE(sessao_geracao, 0) + 1 WHERE id = ?",
+        {user.Nome, user.Usuario, hash, user.Perfil, user.Ativo, user.ID});
+    if (r) forgetEndedSessions(user.ID);
+    return r;
+  }
   return db_.run("UPDATE usuarios SET nome = ?, usuario = ?, perfil = ?, ativo = ? WHERE id = ?",
                  {user.Nome, user.Usuario, user.Perfil, user.Ativo, user.ID});
 }
@@ -111,7 +120,10 @@ Result<> UsuariosRepository::ChangePassword(std::int64_t id, const std::string& 
   if (nova.size() < 4) return fail(ErrorKind::InvalidInput, "a nova senha deve ter no mínimo 4 caracteres");
   auto hash = password::hash(nova);
   if (!hash) return std::unexpected(hash.error());
-  return db_.run("UPDATE usuarios SET senha = ? WHERE id = ?", {*hash, id});
+  auto r = db_.run("UPDATE usuarios SET senha = ?, sessao_geracao = COALESCE(sessao_geracao, 0) + 1 WHERE id = ?",
+                   {*hash, id});
+  if (r) forgetEndedSessions(id);
+  return r;
 }
 
 Result<> UsuariosRepository::DeleteUsuario(std::int64_t id) { return db_.run("DELETE FROM usuarios WHERE id = ?", {id}); }
@@ -123,4 +135,9 @@ Result<std::int64_t> UsuariosRepository::CountAdmins() {
   for (const auto& u : *users)
     if (u.isAdmin()) ++n;
   return n;
+}
+
+// Sessions logged out before the generation was raised are over anyway.
+void UsuariosRepository::forgetEndedSessions(std::int64_t id) {
+  (void)db_.run("DELETE FROM sessoes_encerradas WHERE usuario_id = ?", {id});
 }

@@ -18,12 +18,13 @@ class UsuariosRepository {
   Result<Usuario> GetUsuarioByID(std::int64_t id);
   Result<Usuario> GetUsuarioByUsername(const std::string& login);
 
-  // The user whose login and password match. An inactive user is refused
-  // before the password is compared.
+  // The user whose login and password match. Every failure costs the same
+  // bcrypt comparison, an unknown or inactive login included.
   Result<Usuario> Authenticate(const std::string& login, const std::string& senha);
 
   // Inserts (ID 0 or less) or updates the user; an empty senha keeps the
-  // stored password of an existing user and is refused for a new one.
+  // stored password of an existing user and is refused for a new one. A new
+  // password (here or in ChangePassword) raises the user's session generation.
   Result<> SaveUsuario(const Usuario& user, const std::string& senha);
   Result<> ChangePassword(std::int64_t id, const std::string& atual, const std::string& nova);
   // Deleting an id that does not exist is not an error.
@@ -33,5 +34,6 @@ class UsuariosRepository {
   Result<std::int64_t> CountAdmins();
 
  private:
+  void forgetEndedSessions(std::int64_t id);
   db::Database& db_;
 };

@@ -11,6 +11,8 @@ Server::Server(std::shared_ptr<db::Database> handle, std::string sessionKey, Acc
       FluxoRepo(*Database),
       ContasRepo(*Database),
       UsuariosRepo(*Database),
+      SessoesRepo(*Database),
+      ArquivosRepo(*Database),
       ProgRepo(*Database),
       BackupRepo(*Database),
       LimpezaRepo(*Database, std::move(passwords)),

@@ -16,6 +16,8 @@
 #include "repository/fluxo_repository.h"
 #include "maintenance/limpeza_repository.h"
 #include "repository/programacao_repository.h"
+#include "repository/sessoes_repository.h"
+#include "repository/arquivos_gerados_repository.h"
 #include "repository/usuarios_repository.h"
 #include "core/identity.h"
 #include "http/server.h"
@@ -32,6 +34,8 @@ struct Server {
   FluxoRepository FluxoRepo;
   ContasRepository ContasRepo;
   UsuariosRepository UsuariosRepo;
+  SessoesRepository SessoesRepo;
+  ArquivosGeradosRepository ArquivosRepo;
   ProgramacaoRepository ProgRepo;
   BackupRepository BackupRepo;
   LimpezaRepository LimpezaRepo;

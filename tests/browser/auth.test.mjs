@@ -51,7 +51,11 @@ test('first administrator registers, signs in and out', async () => {
     const session = await sessionOf();
     assert.ok(session, 'signed in');
     const payload = JSON.parse(Buffer.from(session.value.split('.')[0], 'base64').toString());
-    assert.deepEqual(payload, { id: 1, nome: 'Dona da Loja', usuario: 'dona', perfil: 'admin', lang: 'en' });
+    // The user's fields, then the sign-in's own id and the user's session generation.
+    const { sid, gen, ...user } = payload;
+    assert.deepEqual(user, { id: 1, nome: 'Dona da Loja', usuario: 'dona', perfil: 'admin', lang: 'en' });
+    assert.match(sid, /^[0-9a-f]{32}$/);
+    assert.equal(gen, 0);
 
     await page.goto(`${server.baseUrl}/logout`);
     assert.equal(new URL(page.url()).pathname, '/login');

@@ -63,6 +63,9 @@ TEST(AuthRegisterHttp, FirstAdministratorOnANewDatabase) {
 
 TEST(AuthRegisterHttp, OnceAnAdministratorExistsOnlyAdministratorsRegister) {
   TestServer s(withAdmin());
+  // The sessions below are of accounts that exist: a session's account is checked live.
+  exec(s, "INSERT INTO usuarios (id, nome, usuario, senha, perfil, ativo) VALUES "
+          "(2, 'Operador', 'operador', '!', 'usuario', 1), (3, 'X', 'x', '!', 'Admin', 1)");
   struct Case {
     const char* who;
     httplib::Headers headers;
@@ -81,7 +84,7 @@ TEST(AuthRegisterHttp, OnceAnAdministratorExistsOnlyAdministratorsRegister) {
     if (c.location) {
       expectRedirect(get, c.location);
       expectRedirect(post, c.location);
-      EXPECT_EQ(text(s, "SELECT COUNT(*) FROM usuarios"), "1") << c.who;
+      EXPECT_EQ(text(s, "SELECT COUNT(*) FROM usuarios"), "3") << c.who;
     } else {
       ASSERT_TRUE(get && post);
       EXPECT_EQ(get->status, 200);
@@ -92,7 +95,7 @@ TEST(AuthRegisterHttp, OnceAnAdministratorExistsOnlyAdministratorsRegister) {
   // A login name in use says so in the page language and adds nobody.
   auto dup = s.client().Post("/register?set_lang=en", TestServer::adminHeaders(), registration("admin", "abcd", "abcd"));
   EXPECT_NE(dup->body.find("The username &quot;admin&quot; is already taken by another user."), std::string::npos);
-  EXPECT_EQ(text(s, "SELECT COUNT(*) FROM usuarios"), "2");
+  EXPECT_EQ(text(s, "SELECT COUNT(*) FROM usuarios"), "4");
 }
 
 TEST(AuthRegisterHttp, RegistrationReopensWhenNoAdministratorIsLeft) {

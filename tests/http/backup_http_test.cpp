@@ -151,11 +151,11 @@ TEST_F(BackupHttp, RepairActionsReportTheirSafetyBackup) {
     std::string body = page(post("/backup", {{c.field, "1"}, {"tab", "repair"}}));
     EXPECT_EQ(activeTab(body), "repair") << c.field;
     EXPECT_TRUE(has(body, c.message)) << c.field;
-    EXPECT_TRUE(std::regex_search(body, std::regex(R"(Backup de segurança: <code>\d{4}(_\d{2}){5}_varlo_auto_antes_reparo\.sqlite</code>)")))
+    EXPECT_TRUE(std::regex_search(body, std::regex(R"(Backup de segurança: <code>\d{4}(_\d{2}){5}_varlo_auto_antes_reparo(_\d+)?\.sqlite</code>)")))
         << c.field;
     EXPECT_TRUE(has(body, "id=\"diag-verdict\""));
   }
-  EXPECT_GE(backupFiles().size(), 1u);  // one per second: a copy of the same second replaces the one before
+  EXPECT_EQ(backupFiles().size(), 3u);  // one per action, also within the same second
   EXPECT_EQ(text(server_, "PRAGMA integrity_check"), "ok");
 }
 

@@ -110,6 +110,50 @@ TEST_F(ContasHttp, SavingBoxesAndWhatOrdinaryUsersMayNotChange) {
   EXPECT_EQ(text("SELECT COUNT(*) FROM contas"), "4");
 }
 
+TEST_F(ContasHttp, OnlyAdministratorsSetOrClearTheAdministratorOnlyMark) {
+  const auto admin = TestServer::adminHeaders();
+  auto asJson = [](httplib::Headers h) {
+    h.emplace("Accept", "application/json");
+    return h;
+  };
+  struct Case {
+    const char* what;
+    httplib::Headers who;
+    httplib::Params form;
+    int status;
+    std::string rows;  // code:description:flag of every box afterwards
+  };
+  const std::string before = "1:Caixa Loja:0;2:Cofre Diretoria:1";
+  const std::vector<Case> cases = {
+      {"user creates a hidden box", asJson(TestServer::userHeaders()),
+       {{"codigocontas", ""}, {"descricao", "Escondido"}, {"administrador", "1"}}, 403, before},
+      {"user marks his open box", asJson(TestServer::userHeaders()),
+       {{"codigocontas", "1"}, {"descricao", "Caixa Loja"}, {"administrador", "1"}}, 403, before},
+      {"user saves his open box unmarked", asJson(TestServer::userHeaders()),
+       {{"codigocontas", "1"}, {"descricao", "Caixa Loja"}}, 200, before},
+      {"administrator clears the mark", asJson(admin), {{"codigocontas", "2"}, {"descricao", "Cofre Diretoria"}}, 200,
+       "1:Caixa Loja:0;2:Cofre Diretoria:0"},
+      {"administrator sets it again", asJson(admin),
+       {{"codigocontas", "2"}, {"descricao", "Cofre Diretoria"}, {"administrador", "1"}}, 200, before},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = post("/contas/salvar", c.form, c.who);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status) << r->body;
+    if (c.status == 403) {
+      EXPECT_NE(r->body.find("Somente administradores marcam ou desmarcam"), std::string::npos) << r->body;
+    }
+    EXPECT_EQ(text("SELECT group_concat(codigocontas || ':' || descricao || ':' || administrador, ';') FROM "
+                   "(SELECT * FROM contas ORDER BY codigocontas)"),
+              c.rows);
+  }
+  // Without a script the refusal lands on the boxes window as every save does.
+  auto plain = post("/contas/salvar", {{"descricao", "Escondido"}, {"administrador", "1"}}, TestServer::userHeaders());
+  expectRedirect(plain, "/?modal_contas=1");
+  EXPECT_EQ(text("SELECT COUNT(*) FROM contas WHERE descricao = 'Escondido'"), "0");
+}
+
 TEST_F(ContasHttp, DeletingBoxes) {
   const auto admin = TestServer::adminHeaders();
   const auto user = TestServer::userHeaders();

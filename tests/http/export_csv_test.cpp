@@ -107,3 +107,26 @@ TEST_F(ExportCsvHttp, FirstHundredLiveEntriesTheUserMaySee) {
 }
 
 }  // namespace
+
+namespace {
+
+// A spreadsheet runs a cell that begins like a formula: the texts people typed
+// get a leading apostrophe; amounts (negative ones too) and dates do not.
+TEST_F(ExportCsvHttp, TextsThatLookLikeFormulasAreWrittenAsText) {
+  exec("INSERT INTO contas (codigocontas, descricao, administrador) VALUES (3, '@Caixa', 0)");
+  exec("INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico, Tipo) VALUES (2, 'Taxas', '-TX', 'D')");
+  exec("INSERT INTO fluxo (codigofluxo, codigocontas, datamovimento, numerodocumento, historico, codigoplanodecontas, "
+       "valorentrada, valorsaida, dataocorrencia, confirmacao, usuario, datacadastro, dataatualizacao, excluido) VALUES "
+       "(1, 3, '2024-01-01', '=1+1', '=HYPERLINK(\"http://x\",\"y\")', 2, -5, 0, '2024-01-01', 0, '+maria', '', '', 'N'), "
+       "(2, 1, '2024-01-02', '-12', '@SUM(A1)', 1, 0, 7.5, '2024-01-02', 1, 'ana', '', '', 'N'), "
+       "(3, 1, '2024-01-03', 'a=b', 'cmd|'' /C calc''!A0', 1, 1, 0, '2024-01-03', 0, ' =x', '', '', 'N')");
+  auto r = csv(TestServer::adminHeaders());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, kHeader +
+                         "'@Caixa,2024-01-01,'=1+1,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",'-TX,-5.00,0.00,2024-01-01,0,"
+                         "'+maria,,\n"
+                         "Caixa Loja,2024-01-02,'-12,'@SUM(A1),VEN,0.00,7.50,2024-01-02,1,ana,,\n"
+                         "Caixa Loja,2024-01-03,a=b,cmd|' /C calc'!A0,VEN,1.00,0.00,2024-01-03,0,\" =x\",,\n");
+}
+
+}  // namespace

@@ -113,15 +113,16 @@ TEST(InfrastructureHttp, AccessLevels) {
 TEST(InfrastructureHttp, SaidaFolderIsCreatedOnRequest) {
   TestServer s;
   std::filesystem::remove_all(s.dataDir / "saida");
-  // The listing is for administrators; anyone logged in fetches a file by name.
+  // The listing is for administrators, and so is a file nobody recorded as his.
   auto r = s.client().Get("/saida/", TestServer::adminHeaders());
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->body, "<pre>\n</pre>\n");
   EXPECT_TRUE(std::filesystem::is_directory(s.dataDir / "saida"));
   std::ofstream(s.dataDir / "saida" / "relatorio.xlsx") << "xlsx";
-  auto file = s.client().Get("/saida/relatorio.xlsx", TestServer::userHeaders());
+  auto file = s.client().Get("/saida/relatorio.xlsx", TestServer::adminHeaders());
   EXPECT_EQ(file->body, "xlsx");
+  EXPECT_EQ(s.client().Get("/saida/relatorio.xlsx", TestServer::userHeaders())->status, 404);
   std::filesystem::create_directories(s.dataDir / "saida" / "março 2024");
   auto listed = s.client().Get("/saida/", TestServer::adminHeaders());
   ASSERT_TRUE(listed);

@@ -92,7 +92,7 @@ TEST_F(ReportWorkbookHttp, DownloadHeadersSavedCopyAndSheet) {
   for (auto& e : fs::directory_iterator(server_.dataDir / "saida")) saved.push_back(e.path());
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_TRUE(std::regex_match(saved[0].filename().string(),
-                               std::regex(R"(Future_Cash_Flow_\(Receivables_and_Payables\)_\d{8}_\d{6}\.xlsx)")));
+                               std::regex(R"(Future_Cash_Flow_\(Receivables_and_Payables\)_\d{8}_\d{6}_[0-9a-f]{16}\.xlsx)")));
   EXPECT_EQ(testing_support::readFile(saved[0]), r->body);
   EXPECT_FALSE(fs::exists(server_.dataDir / "opened.txt"));
 
@@ -144,7 +144,7 @@ TEST_F(ReportWorkbookHttp, OpeningOnTheDesktopAnswersTheSameWorkbook) {
     asked = testing_support::readFile(server_.dataDir / "opened.txt");
     if (asked.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  EXPECT_TRUE(std::regex_match(asked, std::regex(R"(/.*/saida/Relatório_Sintético_por_Plano_de_Contas_\d{8}_\d{6}\.xlsx)")))
+  EXPECT_TRUE(std::regex_match(asked, std::regex(R"(/.*/saida/Relatório_Sintético_por_Plano_de_Contas_\d{8}_\d{6}_[0-9a-f]{16}\.xlsx)")))
       << asked;
   EXPECT_TRUE(fs::exists(server_.dataDir / asked));
 }

@@ -244,7 +244,8 @@ TEST_F(SecurityHttp, LinkedFoldersDoNotLeadOutOfTheOutputFolder) {
   { std::ofstream(outside / "segredo.txt") << "segredo"; }
   { std::ofstream(server_.dataDir / "saida" / "relatorio.txt") << "relatorio"; }
   fs::create_directory_symlink(outside, server_.dataDir / "saida" / "atalho");
-  auto user = TestServer::userHeaders();
+  // The administrator reaches every file of the folder, and still none through a link.
+  auto user = TestServer::adminHeaders();
   auto inside = server_.client().Get("/saida/relatorio.txt", user);
   ASSERT_TRUE(inside);
   EXPECT_EQ(inside->status, 200);

@@ -50,7 +50,8 @@ TEST(Startup, NewFileGetsTheSchemaAndASecondStartChangesNothing) {
   auto c = openFile(dir / "varlo.sqlite");
   auto tables = column(*c, "SELECT name FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence' ORDER BY rowid");
   EXPECT_EQ(tables, (std::vector<std::string>{"fluxo", "planodecontas", "planosubcontas", "contas", "usuarios",
-                                              "programacao", "programacao_item", "configuracoes"}));
+                                              "programacao", "programacao_item", "configuracoes",
+                                              "sessoes_encerradas", "arquivos_gerados"}));
   EXPECT_EQ(column(*c, "PRAGMA journal_mode").front(), "wal");
   c.reset();
   auto before = snapshot(dir / "varlo.sqlite");

@@ -172,7 +172,7 @@ class TemplateReportsHttp : public ::testing::Test {
     if (!r) return {};
     EXPECT_EQ(r->status, 200);
     std::smatch m;
-    std::regex re(R"re(data-arquivo="(/saida/relatorio_(\d+)_\d{8}_\d{6}\.xlsx)")re");
+    std::regex re(R"re(data-arquivo="(/saida/relatorio_(\d+)_\d{8}_\d{6}_[0-9a-f]{16}\.xlsx)")re");
     std::string arquivo = std::regex_search(r->body, m, re) ? m[1].str() : "";
     return {r->body, arquivo};
   }
@@ -310,6 +310,51 @@ TEST_F(TemplateReportsHttp, RunWritesThePlainSumsIntoTheTemplate) {
   EXPECT_NE(lines[8].find(e9), std::string::npos) << lines[8] << " wanted " << e9;
 }
 
+TEST_F(TemplateReportsHttp, FilterTextsWithQuotesAreComparedAsText) {
+  const auto rows = ledger();
+  seed(rows);
+  const std::int64_t numero = definition("Aspas", "programacao.xlsx");
+  struct Case {
+    const char* field;
+    std::string value;
+    const char* cell;
+  };
+  const std::vector<Case> cases = {
+      {"numerodocumento", "O'Neil", "E7"},
+      {"numerodocumento", "x' OR '1'='1", "E8"},
+      {"numerodocumento", "O'Neil' --", "E11"},
+      {"historico", "%' OR 1=1 OR historico LIKE '", "E12"},
+  };
+  for (const auto& c : cases)
+    item(numero, {{"descricao_item", c.value}, {"campo_tabela", "valorsaida"}, {c.field, c.value},
+                  {"posicao_resultado_planilha", c.cell}, {"pasta_planilha", "ABA 001"}});
+  auto [page, arquivo] = run(numero, "&data_inicial=2024-01-01&data_final=2024-12-31");
+  EXPECT_NE(page.find("OK: 4 itens calculados com sucesso."), std::string::npos);
+  ASSERT_FALSE(arquivo.empty()) << page;
+  auto book = testing_support::readWithOpenpyxl(server_.dataDir / arquivo.substr(1));
+  ASSERT_FALSE(book.contains("error")) << book.dump();
+  const auto& aba = book["cells"]["ABA 001"];
+  const double oneil = sumOf(rows, [](const Entry& e) { return e.documento == "O'Neil"; },
+                             [](const Entry& e) { return e.saida; });
+  ASSERT_GT(oneil, 0);
+  EXPECT_EQ(number(aba, "E7"), oneil) << "a quote inside the text still finds its entries";
+  for (const char* cell : {"E8", "E11", "E12"}) EXPECT_EQ(number(aba, cell), 0) << cell << ": matched as text only";
+}
+
+TEST_F(TemplateReportsHttp, RunWorkbooksReachOnlyTheirWriterAndAdministrators) {
+  seed(ledger());
+  const std::int64_t numero = definition("Caixa", "programacao.xlsx");
+  item(numero, {{"descricao_item", "Receitas"}, {"campo_tabela", "valorentrada"}, {"posicao_resultado_planilha", "G1"}});
+  const std::string dates = "&data_inicial=2024-01-01&data_final=2024-12-31";
+  const std::string admins = run(numero, dates).second;
+  const std::string own = run(numero, dates, TestServer::userHeaders()).second;
+  ASSERT_FALSE(admins.empty());
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(server_.client().Get(admins, TestServer::userHeaders())->status, 404);
+  EXPECT_EQ(server_.client().Get(own, TestServer::userHeaders())->status, 200);
+  EXPECT_EQ(server_.client().Get(own, TestServer::adminHeaders())->status, 200);
+}
+
 TEST_F(TemplateReportsHttp, TemplateLookupOverHttp) {
   // A workbook of the user's own in the data folder, named with a folder that does not exist.
   auto own = xlsx::Workbook::create();
@@ -439,7 +484,7 @@ TEST_F(TemplateReportsHttp, AbrirArquivoAcceptsOnlyFilesOfTheOutputAndBackupFold
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arquivo);
-    auto r = server_.client().Get("/abrir_arquivo?arquivo=" + str::urlEncode(c.arquivo), TestServer::userHeaders());
+    auto r = server_.client().Get("/abrir_arquivo?arquivo=" + str::urlEncode(c.arquivo), TestServer::adminHeaders());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status);
     EXPECT_TRUE(r->body.starts_with(c.body)) << r->body;
@@ -470,7 +515,9 @@ TEST_F(TemplateReportsHttp, OutputFolderIsListedToAdministratorsOnly) {
   const std::vector<Case> cases = {
       {"admin lists", TestServer::adminHeaders(), "/saida/", 200},
       {"user may not list", TestServer::userHeaders(), "/saida/", 403},
-      {"user fetches by name", TestServer::userHeaders(), "/saida/relatorio_9_20240101_090000.xlsx", 200},
+      {"admin fetches by name", TestServer::adminHeaders(), "/saida/relatorio_9_20240101_090000.xlsx", 200},
+      {"user may not fetch a file he did not write", TestServer::userHeaders(),
+       "/saida/relatorio_9_20240101_090000.xlsx", 404},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.who);

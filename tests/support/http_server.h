@@ -48,6 +48,7 @@ inline int freePort() {
 struct ServerOptions {
   std::map<std::string, std::string> env;  // added to (or replacing) the inherited environment
   std::vector<std::string> args;           // after -no-browser -port P
+  bool noBrowser = true;                   // false: the program opens its window as it would for a person
   std::filesystem::path dataDir;           // empty: a new temporary folder
   bool waitReady = true;
   // The accounts behind adminHeaders() and userHeaders(): every request checks
@@ -136,7 +137,8 @@ class TestServer {
 
  private:
   void start() {
-    std::vector<std::string> args = {VARLO_EXE, "-no-browser", "-port", std::to_string(port)};
+    std::vector<std::string> args = {VARLO_EXE, "-port", std::to_string(port)};
+    if (opts_.noBrowser) args.insert(args.begin() + 1, "-no-browser");
     args.insert(args.end(), opts_.args.begin(), opts_.args.end());
     std::map<std::string, std::string> env;
     for (char** e = environ; *e; ++e) {

@@ -34,7 +34,7 @@ class ProgramacaoRepositoryTest : public testing_support::RepositoryTest<Program
   }
   double soma(const ProgramacaoItem& i, const SessionUser& user, const std::string& inicio = "2024-01-01",
               const std::string& fim = "2024-01-31") {
-    auto r = repo_->ExecuteItemSQL(ProgramacaoRepository::MontarItemSQL(inicio, fim, i, user));
+    auto r = repo_->ExecuteItemSQL(ProgramacaoRepository::MontarItemQuery(inicio, fim, i, user));
     EXPECT_TRUE(r) << r.error().message;
     return r.value_or(-1);
   }
@@ -166,6 +166,39 @@ TEST_F(ProgramacaoRepositoryTest, ItemSumsSelectTheRightEntries) {
   EXPECT_DOUBLE_EQ(soma(nenhum, kAdmin), 0) << "an empty set sums to zero";
 
   EXPECT_FALSE(repo_->ExecuteItemSQL("SELECT soma FROM nada"));
+}
+
+TEST_F(ProgramacaoRepositoryTest, FilterTextsAreComparedAsTextNeverRunAsSql) {
+  exec("INSERT INTO contas (codigocontas, descricao, administrador) VALUES (1, 'Caixa', 0)");
+  entrada(1, 3, "2024-01-05 00:00:00", 0, 100, "O'Neil");
+  entrada(1, 3, "2024-01-06 00:00:00", 0, 40, "D2");
+  struct Case {
+    const char* what;
+    std::string ProgramacaoItem::*field;
+    std::string value;
+    double expected;
+  };
+  const std::vector<Case> cases = {
+      {"document with a quote finds its entry", &ProgramacaoItem::NumeroDocumento, "O'Neil", 100},
+      {"document that closes the quote", &ProgramacaoItem::NumeroDocumento, "x' OR '1'='1", 0},
+      {"document with a comment", &ProgramacaoItem::NumeroDocumento, "D2' --", 0},
+      {"description that closes the pattern", &ProgramacaoItem::Historico, "%' OR 1=1 OR historico LIKE '", 0},
+      {"description with a quote", &ProgramacaoItem::Historico, "nto O'Neil", 100},
+      {"description found as text", &ProgramacaoItem::Historico, "lançamento D2", 40},
+      {"situation that closes the quote", &ProgramacaoItem::Confirmacao, "1' OR '1'='1", 0},
+      {"situation with a subquery", &ProgramacaoItem::Confirmacao, "0' OR (SELECT 1) --", 0},
+  };
+  for (const auto& c : cases) {
+    ProgramacaoItem item;
+    item.CampoTabela = "valorsaida";
+    item.*c.field = c.value;
+    EXPECT_DOUBLE_EQ(soma(item, kAdmin), c.expected) << c.what;
+    auto query = ProgramacaoRepository::MontarItemQuery("2024-01-01", "2024-01-31", item, kAdmin);
+    EXPECT_EQ(query.Sql.find(c.value), std::string::npos) << c.what << ": the text is bound, not written into the SQL";
+    EXPECT_NE(ProgramacaoRepository::MontarItemSQL("2024-01-01", "2024-01-31", item, kAdmin).find("'"),
+              std::string::npos)
+        << c.what << ": the preview still shows the literal";
+  }
 }
 
 }  // namespace

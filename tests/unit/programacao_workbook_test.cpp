@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "reports/programacao_workbook.h"
 #include "support/files.h"
@@ -109,7 +110,7 @@ TEST_F(ProgramacaoWorkbookTest, RunWritesItemsAndSavesInOutputFolder) {
   pw::FillItems(*wb, itens, "2024-01-01", "2024-01-31", "en");
   auto saved = pw::SaveOutput(*wb, 3, localTime(2024, 3, 15, 10, 15, 0));
   ASSERT_TRUE(saved) << saved.error().message;
-  EXPECT_EQ(*saved, "saida/relatorio_3_20240315_101500.xlsx");
+  EXPECT_TRUE(std::regex_match(*saved, std::regex(R"(saida/relatorio_3_20240315_101500_[0-9a-f]{16}\.xlsx)"))) << *saved;
   EXPECT_EQ(fs::status("saida").permissions() & fs::perms::all, static_cast<fs::perms>(0775));
 
   auto json = testing_support::readWithOpenpyxl(dir_ / *saved);
@@ -124,11 +125,14 @@ TEST_F(ProgramacaoWorkbookTest, RunWritesItemsAndSavesInOutputFolder) {
   EXPECT_EQ(c["E9"], "=E7-E8");
   EXPECT_EQ(json["cells"]["IMPORTACAO"], nlohmann::json({{"A1", "01/01/2024"}, {"B2", -3}}));
 
-  // Portuguese dates, and a second save in the same second replaces the file.
+  // Portuguese dates, and a second save in the same second gets a name of its own.
   auto again = pw::OpenTemplate("programacao.xlsx");
   pw::FillItems(*again, {registro(1, "ABA 001", "C4", "C5", "", 0)}, "2024-01-01", "2024-01-31", "pt");
-  ASSERT_TRUE(pw::SaveOutput(*again, 3, localTime(2024, 3, 15, 10, 15, 0)));
-  json = testing_support::readWithOpenpyxl(dir_ / *saved);
+  auto savedAgain = pw::SaveOutput(*again, 3, localTime(2024, 3, 15, 10, 15, 0));
+  ASSERT_TRUE(savedAgain);
+  EXPECT_NE(*savedAgain, *saved);
+  EXPECT_TRUE(fs::exists(dir_ / *saved));
+  json = testing_support::readWithOpenpyxl(dir_ / *savedAgain);
   EXPECT_EQ(json["cells"]["ABA 001"]["C5"], "31/01/2024");
   EXPECT_FALSE(json["cells"]["ABA 001"].contains("E7"));
 }
@@ -139,7 +143,7 @@ TEST_F(ProgramacaoWorkbookTest, NewWorkbookFillsSheet1) {
   pw::FillItems(*wb, {registro(1, "", "A1", "A2", "B1", 7)}, "2024-02-29", "2024-03-01", "es");
   auto saved = pw::SaveOutput(*wb, 12, localTime(2024, 12, 1, 0, 0, 5));
   ASSERT_TRUE(saved);
-  EXPECT_EQ(*saved, "saida/relatorio_12_20241201_000005.xlsx");
+  EXPECT_TRUE(std::regex_match(*saved, std::regex(R"(saida/relatorio_12_20241201_000005_[0-9a-f]{16}\.xlsx)"))) << *saved;
   auto json = testing_support::readWithOpenpyxl(dir_ / *saved);
   EXPECT_EQ(json["cells"]["Sheet1"], nlohmann::json({{"A1", "29/02/2024"}, {"A2", "01/03/2024"}, {"B1", 7}}));
 }

@@ -452,7 +452,12 @@ TEST_F(ReportWorkbookOracle, FutureCashFlowListsOpenEntriesButDescribesTheReques
     EXPECT_EQ(got[i].saved.parent_path(), dir_ / "saida");
     const std::string title = reports::workbookFileTitle(i18n::T(lang, "report_future_title"));
     EXPECT_EQ(title.find_first_of(" /"), std::string::npos);
-    EXPECT_EQ(got[i].saved.filename().string(), title + "_20240517_134509.xlsx");
+    // The title, the time and 16 random hexadecimal digits.
+    const std::string saved = got[i].saved.filename().string();
+    const std::string stem = title + "_20240517_134509_";
+    EXPECT_TRUE(saved.starts_with(stem) && saved.ends_with(".xlsx") && saved.size() == stem.size() + 16 + 5 &&
+                saved.find_first_not_of("0123456789abcdef", stem.size()) == saved.size() - 5)
+        << saved;
     EXPECT_EQ(got[i].result.downloadName, title + "_2024-05-17.xlsx");
   }
 }

@@ -62,6 +62,23 @@ TEST(Session, CodecRoundTripAndTampering) {
   EXPECT_FALSE(session::Signer("another-key").decode(value));
 }
 
+TEST(Session, CookieCarriesItsSignInAndGeneration) {
+  SessionUser u{7, "Ana", "ana", "usuario", "pt"};
+  u.Sessao = "0123456789abcdef0123456789abcdef";
+  u.Geracao = 3;
+  auto back = kSigner.decode(kSigner.encode(u));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Sessao, u.Sessao);
+  EXPECT_EQ(back->Geracao, 3);
+  // A cookie from before sign-ins had ids reads as none, generation 0.
+  auto old = kSigner.decode(kSigner.encode(SessionUser{7, "Ana", "ana", "usuario", "pt"}));
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->Sessao, "");
+  EXPECT_EQ(old->Geracao, 0);
+  EXPECT_EQ(SessoesRepository::NovaSessao().size(), 32u);
+  EXPECT_NE(SessoesRepository::NovaSessao(), SessoesRepository::NovaSessao());
+}
+
 TEST(Session, LanguageOfTheRequest) {
   SessionUser noLang{1, "A", "a", "admin", ""};
   struct Case {

@@ -674,4 +674,8 @@ return [
     'cleanup_demo_success'                  => 'Demo Database generated successfully in [:lang]!',
     'cleanup_clean_success'                 => 'Database wiped and initialized successfully in [:lang]!',
     'cleanup_error_password_setting'        => 'Operation refused: the installation setting :setting is not set. Set it and restart the program. Nothing was changed.',
+
+    // Access to boxes, sessions and files (hardening)
+    'account_admin_mark_admins_only'        => 'Only administrators mark or unmark a cash box as administrator-only. Nothing was changed.',
+    'banner_open_by_hand'                   => 'Started as root outside sudo: no window was opened (the browser does not run as root without turning its protection off). Open :url in the browser by hand, or start with sudo from your own desktop session.',
 ];

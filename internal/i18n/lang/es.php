@@ -674,4 +674,8 @@ return [
     'cleanup_demo_success'                  => '¡Base de Demostración (DEMO) generada con éxito en el idioma [:lang]!',
     'cleanup_clean_success'                 => '¡Base de datos vaciada e inicializada con éxito en el idioma [:lang]!',
     'cleanup_error_password_setting'        => 'Operación rechazada: la configuración de instalación :setting no está definida. Defínala y reinicie el programa. No se modificó nada.',
+
+    // Access to boxes, sessions and files (hardening)
+    'account_admin_mark_admins_only'        => 'Solo los administradores marcan o desmarcan una caja como restringida a administradores. No se modificó nada.',
+    'banner_open_by_hand'                   => 'Iniciado como root fuera de sudo: no se abrió ninguna ventana (el navegador no se ejecuta como root sin desactivar su protección). Abra :url en el navegador a mano, o inicie con sudo desde la sesión de su usuario.',
 ];

@@ -674,4 +674,8 @@ return [
     'cleanup_demo_success'                  => 'Base de Demonstração (DEMO) gerada com sucesso no idioma [:lang]!',
     'cleanup_clean_success'                 => 'Base de dados limpa e inicializada com sucesso no idioma [:lang]!',
     'cleanup_error_password_setting'        => 'Operação recusada: a configuração de instalação :setting não está definida. Defina-a e reinicie o programa. Nada foi alterado.',
+
+    // Access to boxes, sessions and files (hardening)
+    'account_admin_mark_admins_only'        => 'Somente administradores marcam ou desmarcam um caixa como restrito aos administradores. Nada foi alterado.',
+    'banner_open_by_hand'                   => 'Iniciado como root fora do sudo: nenhuma janela foi aberta (o navegador não roda como root sem desligar sua proteção). Abra :url no navegador à mão, ou inicie com sudo a partir da sessão do seu usuário.',
 ];

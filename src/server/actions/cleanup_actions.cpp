@@ -49,9 +49,9 @@ std::string nativeName(const std::string& lang) {
 void reissueSession(RequestContext& ctx, bool demo, const std::string& lang) {
   const std::string nome = demo ? "Administrador Demo" : "Administrador";
   ctx.res.removeHeader("Set-Cookie");
-  (void)session::SetSession(ctx.res, ctx.server.Sessions, 1, nome, "admin", "admin", lang);
-  session::SetLangCookie(ctx.res, lang);
   ctx.user = SessionUser{1, nome, "admin", "admin", lang};
+  (void)session::StartSession(ctx, ctx.user);
+  session::SetLangCookie(ctx.res, lang);
 }
 
 void runAction(RequestContext& ctx, const Action& a, CleanupOutcome& out) {

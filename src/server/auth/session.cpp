@@ -13,9 +13,26 @@ bool isLanguage(const std::string& s) { return s == "pt" || s == "en" || s == "e
 
 Result<> SetSession(http::Response& res, const Signer& signer, std::int64_t id, const std::string& nome, const std::string& usuario,
                     const std::string& perfil, const std::string& lang) {
-  SessionUser u{id, nome, usuario, perfil, lang};
-  http::addCookie(res, {.name = "varlo_session", .value = signer.encode(u), .path = "/", .httpOnly = true});
+  return SetSession(res, signer, SessionUser{id, nome, usuario, perfil, lang});
+}
+
+Result<> SetSession(http::Response& res, const Signer& signer, const SessionUser& user) {
+  http::addCookie(res, {.name = "varlo_session", .value = signer.encode(user), .path = "/", .httpOnly = true});
   return {};
+}
+
+Result<> StartSession(RequestContext& ctx, SessionUser user) {
+  auto geracao = ctx.server.SessoesRepo.Geracao(user.ID);
+  if (!geracao) return std::unexpected(geracao.error());
+  user.Sessao = SessoesRepository::NovaSessao();
+  user.Geracao = *geracao;
+  return SetSession(ctx.res, ctx.server.Sessions, user);
+}
+
+void EndSession(RequestContext& ctx) {
+  auto [user, ok] = GetSession(ctx.req, ctx.server.Sessions);
+  if (ok) (void)ctx.server.SessoesRepo.Encerrar(user);
+  ClearSession(ctx.res);
 }
 
 void ClearSession(http::Response& res) {
@@ -59,12 +76,20 @@ std::pair<SessionUser, bool> GetSession(const http::Request& req, const Signer& 
 
 namespace {
 
-bool stillHolds(UsuariosRepository& users, const SessionUser& user) {
-  auto stored = users.GetUsuarioByID(user.ID);
-  return stored && stored->isActive() && stored->Usuario == user.Usuario && stored->Perfil == user.Perfil;
+bool stillHolds(Server& server, const SessionUser& user) {
+  auto stored = server.UsuariosRepo.GetUsuarioByID(user.ID);
+  if (!stored || !stored->isActive() || stored->Usuario != user.Usuario || stored->Perfil != user.Perfil) return false;
+  auto open = server.SessoesRepo.Aberta(user);
+  return open && *open;
 }
 
 }  // namespace
+
+std::optional<SessionUser> LiveSession(RequestContext& ctx) {
+  auto [user, ok] = GetSession(ctx.req, ctx.server.Sessions);
+  if (!ok || !stillHolds(ctx.server, user)) return std::nullopt;
+  return user;
+}
 
 Handler requireAuth(Handler next) {
   return [next = std::move(next)](RequestContext& ctx) {
@@ -74,8 +99,9 @@ Handler requireAuth(Handler next) {
       return;
     }
     // The cookie only says who signed in and with which profile; the account
-    // may have been deleted, deactivated or lowered since. Each request checks.
-    if (!stillHolds(ctx.server.UsuariosRepo, user)) {
+    // may have been deleted, deactivated or lowered since, the session logged
+    // out or ended by a password change. Each request checks.
+    if (!stillHolds(ctx.server, user)) {
       ClearSession(ctx.res);
       http::redirect(ctx.res, "/login");
       return;
@@ -85,7 +111,7 @@ Handler requireAuth(Handler next) {
       auto lang = str::lower(setLang.front());
       if (isLanguage(lang)) {
         user.Lang = lang;
-        (void)SetSession(ctx.res, ctx.server.Sessions, user.ID, user.Nome, user.Usuario, user.Perfil, lang);
+        (void)SetSession(ctx.res, ctx.server.Sessions, user);
         SetLangCookie(ctx.res, lang);
       }
     }

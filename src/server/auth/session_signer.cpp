@@ -51,6 +51,8 @@ std::string Signer::encode(const SessionUser& u) const {
   j["usuario"] = u.Usuario;
   j["perfil"] = u.Perfil;
   j["lang"] = u.Lang;
+  j["sid"] = u.Sessao;
+  j["gen"] = u.Geracao;
   std::string payload = base64(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   return payload + "." + sign(payload);
 }
@@ -74,6 +76,8 @@ std::optional<SessionUser> Signer::decode(const std::string& value) const {
     u.Usuario = j.value("usuario", std::string());
     u.Perfil = j.value("perfil", std::string());
     u.Lang = j.value("lang", std::string());
+    u.Sessao = j.value("sid", std::string());
+    u.Geracao = j.value("gen", std::int64_t{0});
     return u;
   } catch (...) {
     return std::nullopt;

@@ -137,8 +137,11 @@ void handleLogin(RequestContext& ctx) {
     return renderLogin(ctx, page, login);
   }
   throttle.recordSuccess(login);
-  (void)session::SetSession(ctx.res, ctx.server.Sessions, user->ID, user->Nome, user->Usuario, user->Perfil,
-                            page.lang);
+  if (auto started = session::StartSession(ctx, SessionUser{user->ID, user->Nome, user->Usuario, user->Perfil, page.lang});
+      !started) {
+    http::sendRaw(ctx.res, 500, started.error().message, "text/plain; charset=utf-8");
+    return;
+  }
   if (!lang.cookieWritten) session::SetLangCookie(ctx.res, page.lang);
   http::redirect(ctx.res, "/");
 }
@@ -150,9 +153,9 @@ void handleRegister(RequestContext& ctx) {
   // Open to anyone only while the database surely has no administrator; when
   // the count cannot be read the page stays an administrator's.
   if (!admins || *admins > 0) {
-    auto [current, ok] = session::GetSession(ctx.req, ctx.server.Sessions);
-    if (!ok) return http::redirect(ctx.res, "/login");
-    if (current.Perfil != "admin") return http::redirect(ctx.res, "/");
+    auto current = session::LiveSession(ctx);
+    if (!current) return http::redirect(ctx.res, "/login");
+    if (current->Perfil != "admin") return http::redirect(ctx.res, "/");
   }
   if (ctx.req.method == "GET") return renderRegister(ctx, page);
 
@@ -181,14 +184,14 @@ void handleRegister(RequestContext& ctx) {
 }
 
 void handleLogout(RequestContext& ctx) {
-  session::ClearSession(ctx.res);
+  session::EndSession(ctx);
   http::redirect(ctx.res, "/login");
 }
 
 void handleExit(RequestContext& ctx) {
   auto [current, signedIn] = session::GetSession(ctx.req, ctx.server.Sessions);
   std::string lang = signedIn ? current.Lang : pageLanguage(ctx).code;
-  session::ClearSession(ctx.res);
+  session::EndSession(ctx);
   // The page shown while the program ends, in the language of the person leaving.
   renderPage(ctx, "exit.html", View(), i18n::NormalizeLang(lang));
   // Ending the process is for the person at this machine; from elsewhere the

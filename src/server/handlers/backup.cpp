@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/contained_file.h"
 #include "core/strings.h"
 #include "i18n/dictionary.h"
 #include "maintenance/backup_files.h"
@@ -26,8 +27,8 @@ bool sendBackupFile(RequestContext& ctx, const std::string& folder, const std::s
   std::string name = backup_files::baseName(requested);
   if (!backup_files::isBackupName(name) || name.find('"') != std::string::npos || str::hasControl(name)) return false;
   std::string path = (fs::path(folder) / name).string();
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // A link planted in the folder could name any file of the machine.
+  if (!contained_file::isPlainFileInside(folder, path)) return false;
   auto source = http::ByteSource::file(path);
   if (!source) return false;
   http::sendBytes(ctx.req, ctx.res, source, "application/x-sqlite3");

@@ -34,6 +34,15 @@ void appendField(std::string& out, std::string_view field) {
   out += '"';
 }
 
+// A spreadsheet opening the file runs a text that begins like a formula
+// (=HYPERLINK(...), =cmd|...); a leading apostrophe makes it plain text.
+// Only texts people typed get it: amounts and dates are written as they are.
+std::string asText(std::string_view text) {
+  if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos)
+    return "'" + std::string(text);
+  return std::string(text);
+}
+
 void appendRecord(std::string& out, std::initializer_list<std::string_view> fields) {
   bool first = true;
   for (auto f : fields) {
@@ -56,9 +65,10 @@ void handleExportCSV(RequestContext& ctx) {
   appendRecord(out, {"Caixa", "Data Movimento", "Documento", "Historico", "Conta", "Entrada", "Saida",
                      "Data Ocorrencia", "Status", "Usuario", "Data Cadastro", "Data Atualizacao"});
   for (const auto& f : pagina->Itens) {
-    appendRecord(out, {f.CaixaNome, f.DataMovimento, f.NumeroDocumento, f.Historico, f.Cont,
-                       fmt::format("{:.2f}", f.ValorEntrada), fmt::format("{:.2f}", f.ValorSaida), f.DataOcorrencia,
-                       std::to_string(f.Confirmacao), f.Usuario, f.DataCadastro, f.DataAtualizacao});
+    appendRecord(out, {asText(f.CaixaNome), f.DataMovimento, asText(f.NumeroDocumento), asText(f.Historico),
+                       asText(f.Cont), fmt::format("{:.2f}", f.ValorEntrada), fmt::format("{:.2f}", f.ValorSaida),
+                       f.DataOcorrencia, std::to_string(f.Confirmacao), asText(f.Usuario), f.DataCadastro,
+                       f.DataAtualizacao});
   }
   ctx.res.status = 200;
   ctx.res.setHeader("Content-Disposition", "attachment; filename=fluxo_de_caixa.csv");

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "http/file_server.h"
+#include "server/actions/output_access.h"
 #include "server/handlers/handlers.h"
 #include "http/helpers.h"
 #include "server/server.h"
@@ -47,9 +48,14 @@ void handleBackupsFolder(RequestContext& ctx) { files::serveFolder(ctx.req, ctx.
 
 void handleSaidaFolder(RequestContext& ctx) {
   (void)files::ensureFolder("saida", 0775);
-  // The folder may hold workbooks of administrator-only boxes: only an
-  // administrator sees what is there; anyone logged in fetches a file by name.
-  files::serveFolder(ctx.req, ctx.res, "saida", below(ctx.req.path, "/saida/"),
+  // The folder holds workbooks of every user, some with administrator-only
+  // boxes: an administrator sees and fetches everything, an ordinary user
+  // only the files his own requests wrote.
+  const std::string name = below(ctx.req.path, "/saida/");
+  // The folder itself answers 403 to them below (no listing).
+  if (!ctx.user.isAdmin() && !name.empty() && !output_access::mayReach(ctx, name))
+    return files::notFound(ctx.req, ctx.res);
+  files::serveFolder(ctx.req, ctx.res, "saida", name,
                      ctx.user.isAdmin() ? files::Listing::Shown : files::Listing::Refused);
 }
 

@@ -68,6 +68,13 @@ void handleSalvarConta(RequestContext& ctx) {
   if (!mayChangeConta(ctx, conta.CodigoContas))
     return action_answer::failed(ctx, Error{ErrorKind::InvalidInput, "caixa reservado aos administradores"},
                                  master_data::contasLocation());
+  // A box marked administrator-only vanishes, with its entries, for every
+  // ordinary user: only an administrator sets the mark. Boxes an ordinary user
+  // may change never carry it, so he cannot clear it either.
+  if (conta.Administrador && !ctx.user.isAdmin()) {
+    const std::string why = i18n::T(lang, "account_admin_mark_admins_only");
+    return action_answer::refused(ctx, 403, why, master_data::contasLocation(), "administrador", why);
+  }
   if (auto r = ctx.server.ContasRepo.SaveConta(conta); !r)
     return action_answer::failed(ctx, r.error(), master_data::contasLocation());
   const char* said = conta.CodigoContas > 0 ? "account_updated_success" : "account_created_success";

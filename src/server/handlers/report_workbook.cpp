@@ -9,8 +9,13 @@
 #include "http/helpers.h"
 #include "server/server.h"
 #include "server/actions/workbook_download.h"
+#include "server/auth/request_guard.h"
+#include "server/actions/output_access.h"
 
 void handleReportWorkbook(RequestContext& ctx, const reports::ReportParams& params) {
+  // The export keeps a file in "saida" and may start the desktop's opener: a
+  // link on another site must not do either, whatever the method.
+  if (!security::admitAction(ctx)) return;
   const std::string lang = reports::reportLanguage(params, http::cookie(ctx.req, "varlo_lang"), ctx.user.Lang);
   const FiltrosFluxo filtros = reports::filtrosFromParams(params);
   const std::string tipo = params.value("tipo_relatorio");
@@ -23,6 +28,7 @@ void handleReportWorkbook(RequestContext& ctx, const reports::ReportParams& para
                   "text/plain; charset=utf-8");
     return;
   }
+  output_access::recordWriter(ctx, exported->savedPath);
   if (params.value("abrir_excel") == "1" && !exported->savedPath.empty()) (void)OpenFileInOS(exported->savedPath);  // the download follows either way
   http::sendWorkbook(ctx.res, std::move(exported->bytes), exported->downloadName);
 }

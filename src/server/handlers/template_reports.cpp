@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/clock.h"
+#include "core/contained_file.h"
 #include "core/desktop_opener.h"
 #include "core/strings.h"
 #include "i18n/dictionary.h"
@@ -14,6 +15,7 @@
 #include "server/handlers/handlers.h"
 #include "http/helpers.h"
 #include "server/actions/openable_path.h"
+#include "server/actions/output_access.h"
 #include "server/pages/page.h"
 #include "server/server.h"
 #include "server/views/relatorios_view.h"
@@ -196,6 +198,7 @@ void handleRelatorios(RequestContext& ctx) {
     const bool abrir = queryElseBody(req, "abrir_excel") == "1";
     ProgramacaoRunRequest run{*page.Selecionada, page.Itens, page.DataInicial, page.DataFinal, ctx.user, lang, abrir};
     ProgramacaoRunOutcome outcome = RunProgramacao(repo, run, OpenFileInOS, std::chrono::system_clock::now());
+    output_access::recordWriter(ctx, outcome.ArquivoGerado);
     if (!abrir && http::queryValue(req, "baixar_excel") == "1" && outcome.Workbook)
       return sendWorkbook(ctx, *outcome.Workbook, *page.Selecionada);
     page.ResultadoConsulta = outcome.Resultado;
@@ -212,12 +215,21 @@ void handleAbrirArquivo(RequestContext& ctx) {
   if (arquivo.empty()) return http::sendRaw(ctx.res, 400, "Arquivo não especificado", "text/plain; charset=utf-8");
   const auto path = openablePath(arquivo);
   if (!path) return http::sendRaw(ctx.res, 403, "Acesso não permitido", "text/plain; charset=utf-8");
+  const std::string folder = path->substr(0, path->find('/'));
+  // Backups are the administrators'; of the workbooks an ordinary user opens
+  // only those his own requests wrote.
+  if (!ctx.user.isAdmin() && (folder != "saida" || !output_access::mayReach(ctx, path->substr(folder.size() + 1))))
+    return http::sendRaw(ctx.res, 403, "Acesso não permitido", "text/plain; charset=utf-8");
   std::error_code ec;
-  const auto status = std::filesystem::status(*path, ec);
-  if (ec || !std::filesystem::is_regular_file(status)) {
+  const auto status = std::filesystem::symlink_status(*path, ec);
+  if (ec || !std::filesystem::exists(status)) {
     const std::string why = ec ? ec.message() : std::string("não é um arquivo");
     return http::sendRaw(ctx.res, 404, "Arquivo não encontrado: " + why, "text/plain; charset=utf-8");
   }
+  // A link planted in the folder could hand any file of the machine to the
+  // desktop's opener: only plain files that really lie inside are opened.
+  if (!contained_file::isPlainFileInside(folder, *path))
+    return http::sendRaw(ctx.res, 403, "Acesso não permitido", "text/plain; charset=utf-8");
   if (auto opened = OpenFileInOS(*path); !opened) {
     http::sendJson(ctx.res, nlohmann::ordered_json{{"success", false}, {"error", opened.error().message}}, 500);
     return;

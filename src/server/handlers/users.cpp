@@ -9,6 +9,7 @@
 #include "server/server.h"
 #include "server/pages/template_functions.h"
 #include "server/pages/user_messages.h"
+#include "server/auth/session.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ void handleSalvarUsuario(RequestContext& ctx) {
     }
     return action_answer::failed(ctx, r.error(), kUsersModal);
   }
+  // A new password of one's own ended this session too: it goes on under a new one.
+  if (user.ID == ctx.user.ID && !http::formValue(ctx.req, "senha").empty()) (void)session::StartSession(ctx, ctx.user);
   action_answer::done(ctx, i18n::T(lang, "user_created_success"), kUsersModal);
 }
 
@@ -94,6 +97,10 @@ void handleAlterarSenha(RequestContext& ctx) {
     auto r = ctx.server.UsuariosRepo.ChangePassword(ctx.user.ID, http::formValue(ctx.req, "senha_atual"), nova);
     if (!r) erro = user_messages::changePasswordError(lang, r.error());
   }
-  if (erro.empty()) return http::redirect(ctx.res, "/?modal_senha=1&senha_ok=1");
+  if (erro.empty()) {
+    // The change ended every session of the user; this one goes on under a new one.
+    (void)session::StartSession(ctx, ctx.user);
+    return http::redirect(ctx.res, "/?modal_senha=1&senha_ok=1");
+  }
   http::redirect(ctx.res, "/?modal_senha=1&senha_erro=" + str::urlEncode(erro));
 }
