@@ -83,6 +83,12 @@ const char* const kCreateTables[] = {
   valor TEXT,
   atualizado_em DATETIME DEFAULT CURRENT_TIMESTAMP
 ))",
+    // The columns of a bank's CSV statement as last confirmed for a box.
+    R"(CREATE TABLE IF NOT EXISTS extrato_mapeamento (
+  codigocontas INTEGER PRIMARY KEY,
+  mapeamento TEXT NOT NULL,
+  atualizado_em DATETIME
+))",
 };
 
 // Older files lack these columns; on a current file each ALTER fails because
@@ -93,6 +99,8 @@ const char* const kColumnAdditions[] = {
     "ALTER TABLE programacao_item ADD COLUMN historico VARCHAR(200)",
     "ALTER TABLE programacao_item ADD COLUMN numerodocumento VARCHAR(20)",
     "ALTER TABLE programacao ADD COLUMN nome_arquivo_xls VARCHAR(255)",
+    // The bank's transaction id of an entry that came from an OFX statement.
+    "ALTER TABLE fluxo ADD COLUMN fitid VARCHAR(255)",
 };
 
 // Imports and restores may bring NULLs that the ledger queries do not expect.
