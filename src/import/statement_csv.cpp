@@ -160,10 +160,8 @@ std::optional<std::string> readStatementDate(const std::string& text, DateOrder 
   auto parts = dateParts(text);
   if (!parts) return std::nullopt;
   std::string y, m, d;
-  if ((*parts)[0].size() == 4 && (*parts)[0].size() + (*parts)[1].size() + (*parts)[2].size() == 8 &&
-      str::trim(text).find_first_of("/.-") == std::string::npos) {
-    y = (*parts)[0], m = (*parts)[1], d = (*parts)[2];  // 20261215
-  } else if (order == DateOrder::YMD) {
+  // A four-digit first part is a year whatever the order: 2026-12-15, 20261215.
+  if ((*parts)[0].size() == 4 || order == DateOrder::YMD) {
     y = (*parts)[0], m = (*parts)[1], d = (*parts)[2];
   } else if (order == DateOrder::DMY) {
     d = (*parts)[0], m = (*parts)[1], y = (*parts)[2];
@@ -187,6 +185,11 @@ std::optional<double> readStatementAmount(const std::string& text, char decimal)
     negative = t.back() == 'D' || t.back() == 'd';
     t.pop_back();
   }
+  // Currency names and symbols stand before or after the number, never inside it.
+  const auto firstDigit = t.find_first_of("0123456789"), lastDigit = t.find_last_of("0123456789");
+  if (firstDigit == std::string::npos) return std::nullopt;
+  for (std::size_t i = firstDigit; i < lastDigit; ++i)
+    if (std::isalpha(static_cast<unsigned char>(t[i])) || t[i] == ' ') return std::nullopt;
   std::string s;
   // Keep digits, separators and sign marks; currency names, symbols and spaces go.
   for (char ch : t) {

@@ -672,6 +672,7 @@ return [
     'cleanup_demo_success'                  => 'Demo Database generated successfully in [:lang]!',
     'cleanup_clean_success'                 => 'Database wiped and initialized successfully in [:lang]!',
     'cleanup_error_password_setting'        => 'Operation refused: the installation setting :setting is not set. Set it and restart the program. Nothing was changed.',
+
     // Import safety and bank statements
     'imp_no_data'                           => 'no data to import',
     'imp_table_not_allowed'                 => 'table ':table' may not be imported',

@@ -672,6 +672,7 @@ return [
     'cleanup_demo_success'                  => '¡Base de Demostración (DEMO) generada con éxito en el idioma [:lang]!',
     'cleanup_clean_success'                 => '¡Base de datos vaciada e inicializada con éxito en el idioma [:lang]!',
     'cleanup_error_password_setting'        => 'Operación rechazada: la configuración de instalación :setting no está definida. Defínala y reinicie el programa. No se modificó nada.',
+
     // Import safety and bank statements
     'imp_no_data'                           => 'no hay datos para importar',
     'imp_table_not_allowed'                 => 'la tabla ':table' no se puede importar',

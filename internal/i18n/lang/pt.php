@@ -672,6 +672,7 @@ return [
     'cleanup_demo_success'                  => 'Base de Demonstração (DEMO) gerada com sucesso no idioma [:lang]!',
     'cleanup_clean_success'                 => 'Base de dados limpa e inicializada com sucesso no idioma [:lang]!',
     'cleanup_error_password_setting'        => 'Operação recusada: a configuração de instalação :setting não está definida. Defina-a e reinicie o programa. Nada foi alterado.',
+
     // Import safety and bank statements
     'imp_no_data'                           => 'nenhum dado para importar',
     'imp_table_not_allowed'                 => 'tabela ':table' não permitida para importação',
