@@ -19,6 +19,6 @@ bool isTextImportSource(const std::string& path) {
 Result<TableData> ExtractTableData(const std::string& path, const std::string& table, const std::string& lang) {
   const std::string ext = importExtension(path);
   if (ext == ".csv" || ext == ".txt") return readCSVFile(path, lang);
-  if (ext == ".mdb" || ext == ".accdb") return extractMDBLinux(path, table);
+  if (ext == ".mdb" || ext == ".accdb") return extractMDBLinux(path, table, MdbExportLookup::fromEnvironment(), lang);
   return fail(ErrorKind::InvalidInput, i18n::T(lang, "imp_format_unknown", {{"ext", ext}}));
 }

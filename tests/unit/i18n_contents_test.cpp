@@ -14,7 +14,7 @@
 namespace {
 
 const char* const kCodes[] = {"pt", "en", "es"};
-constexpr std::size_t kKeyCount = 738;  // the 463 listed keys, 165 added for the pages and messages since, 110 of the import safety and bank statements
+constexpr std::size_t kKeyCount = 745;  // the 463 listed keys, 165 added for the pages and messages since, 117 of the import safety and bank statements
 constexpr std::size_t kGroupCount = 22;
 
 std::string compiledIn(const std::string& code) {
