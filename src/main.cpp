@@ -96,7 +96,20 @@ int runImport(Server& server, const Options& opts, const std::string& startDir, 
             << " Banco SQLite: " << dbPath << "\n"
             << rule << "\n"
             << std::flush;
-  if (auto r = RunMDBImport(*server.Database, source, tables, opts.importReplace); !r)
+  // Replacing empties the tables: the database is copied aside before the
+  // first one is emptied, and nothing is replaced without that copy.
+  std::string safety;
+  auto importer = safetyBackupFirst(
+      importInto(*server.Database),
+      [&]() -> Result<std::string> {
+        auto copy = server.BackupRepo.CreateSafetyBackup("", "antes_importacao");
+        if (!copy)
+          return fail(copy.error().kind, i18n::T("pt", "imp_safety_backup_failed", {{"error", copy.error().message}}));
+        std::cout << "✔ " << i18n::T("pt", "imp_safety_backup_named", {{"name", copy->Nome}}) << "\n" << std::flush;
+        return copy->Nome;
+      },
+      &safety);
+  if (auto r = runConsoleImport(std::cout, source, tables, opts.importReplace, importer); !r)
     logging::fatal("Erro durante a importação: " + r.error().message);
   std::cout << rule << "\n✔ Migração das tabelas concluída com sucesso!\n" << rule << "\n" << std::flush;
   server.Database->close();

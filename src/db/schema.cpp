@@ -98,6 +98,12 @@ const char* const kCreateTables[] = {
   usuario_id INTEGER NOT NULL,
   gerado_em DATETIME DEFAULT CURRENT_TIMESTAMP
 ))",
+    // The columns of a bank's CSV statement as last confirmed for a box.
+    R"(CREATE TABLE IF NOT EXISTS extrato_mapeamento (
+  codigocontas INTEGER PRIMARY KEY,
+  mapeamento TEXT NOT NULL,
+  atualizado_em DATETIME
+))",
 };
 
 // Older files lack these columns; on a current file each ALTER fails because
@@ -110,6 +116,8 @@ const char* const kColumnAdditions[] = {
     "ALTER TABLE programacao ADD COLUMN nome_arquivo_xls VARCHAR(255)",
     // Raised when a user's password changes: every session signed in before is over.
     "ALTER TABLE usuarios ADD COLUMN sessao_geracao INTEGER NOT NULL DEFAULT 0",
+    // The bank's transaction id of an entry that came from an OFX statement.
+    "ALTER TABLE fluxo ADD COLUMN fitid VARCHAR(255)",
 };
 
 }  // namespace

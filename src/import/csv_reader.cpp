@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "i18n/dictionary.h"
+
 namespace {
 
 bool isLeadingSpace(char c, char separator) {
@@ -26,9 +28,11 @@ class CsvParser {
       }
       const std::size_t recordLine = line_;
       CsvRecord record = readRecord();
-      if (!records.empty() && record.size() != records.front().size()) {
-        return fail(ErrorKind::InvalidInput, "registro da linha " + std::to_string(recordLine) + " tem " + std::to_string(record.size()) +
-                    " campos, mas o primeiro tem " + std::to_string(records.front().size()));
+      if (opt_.sameWidth && !records.empty() && record.size() != records.front().size()) {
+        return fail(ErrorKind::InvalidInput,
+                    i18n::T(opt_.lang, "imp_csv_width",
+                            {{"line", std::to_string(recordLine)}, {"fields", std::to_string(record.size())},
+                             {"expected", std::to_string(records.front().size())}}));
       }
       records.push_back(std::move(record));
     }
@@ -149,17 +153,18 @@ char chooseCsvSeparator(std::string_view text) {
   return ',';
 }
 
-Result<TableData> readCSVFile(const std::string& path) {
+Result<TableData> readCSVFile(const std::string& path, const std::string& lang) {
+  const std::string unreadable = i18n::T(lang, "imp_csv_read_failed") + ": " + path + ": ";
   std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(ErrorKind::Storage, "erro ao ler arquivo CSV: " + path + ": " + std::strerror(errno));
+  if (!in) return fail(ErrorKind::Storage, unreadable + std::strerror(errno));
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  if (in.bad()) return fail(ErrorKind::Storage, "erro ao ler arquivo CSV: " + path + ": " + std::strerror(errno));
+  if (in.bad()) return fail(ErrorKind::Storage, unreadable + std::strerror(errno));
   const std::string text = std::move(buffer).str();
 
-  auto records = parseCsv(text, {chooseCsvSeparator(text), true});
-  if (!records) return wrap("erro ao analisar CSV", records.error());
-  if (records->empty()) return fail(ErrorKind::InvalidInput, "o arquivo CSV está vazio");
+  auto records = parseCsv(text, {chooseCsvSeparator(text), true, lang});
+  if (!records) return wrap(i18n::T(lang, "imp_csv_parse_failed"), records.error());
+  if (records->empty()) return fail(ErrorKind::InvalidInput, i18n::T(lang, "imp_csv_empty"));
   TableData table;
   table.header = std::move(records->front());
   table.rows.assign(std::make_move_iterator(records->begin() + 1), std::make_move_iterator(records->end()));

@@ -17,6 +17,10 @@ struct CsvOptions {
   // Drops white space at the start of every field (never the separator itself,
   // so empty fields of a tab-separated file keep their place).
   bool trimLeadingSpace = false;
+  // The language of a refusal's text.
+  std::string lang = "pt";
+  // Every record as wide as the first; off, records keep their own width.
+  bool sameWidth = true;
 };
 
 // Every record of text. A failure names the line where the faulty record
@@ -35,4 +39,4 @@ struct TableData {
 
 // Reads a CSV file whose separator is chosen from its first line and whose
 // fields lose their leading white space.
-Result<TableData> readCSVFile(const std::string& path);
+Result<TableData> readCSVFile(const std::string& path, const std::string& lang = "pt");

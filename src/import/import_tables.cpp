@@ -1,6 +1,9 @@
 #include "import/import_tables.h"
 
+#include <map>
+
 #include "core/strings.h"
+#include "i18n/dictionary.h"
 #include "import/table_source.h"
 
 std::vector<std::string> importTablesFor(const std::string& tableName, const std::string& sourcePath) {
@@ -12,12 +15,12 @@ std::vector<std::string> importTablesFor(const std::string& tableName, const std
 }
 
 Result<ImportSummary> importTables(const std::string& sourcePath, const std::vector<std::string>& tables,
-                                   bool replace, const TableImporter& importer) {
+                                   bool replace, const TableImporter& importer, const std::string& lang) {
   const bool single = tables.size() == 1;
   ImportSummary summary;
   for (const auto& table : tables) {
     TableOutcome outcome{table};
-    auto data = ExtractTableData(sourcePath, table);
+    auto data = ExtractTableData(sourcePath, table, lang);
     if (!data) {
       if (single) return std::unexpected(data.error());
       outcome.kind = TableOutcome::Kind::ExtractionFailed;
@@ -25,7 +28,7 @@ Result<ImportSummary> importTables(const std::string& sourcePath, const std::vec
     } else if (data->rows.empty()) {
       outcome.kind = TableOutcome::Kind::NoRows;
     } else if (auto written = importer(table, data->header, data->rows, replace); !written) {
-      if (single) return wrap("Erro ao gravar dados na tabela '" + table + "'", written.error());
+      if (single) return wrap(i18n::T(lang, "imp_table_write_failed", {{"table", table}}), written.error());
       outcome.kind = TableOutcome::Kind::ImportFailed;
       outcome.error = written.error().message;
     } else {
@@ -40,22 +43,23 @@ Result<ImportSummary> importTables(const std::string& sourcePath, const std::vec
   return summary;
 }
 
-std::string outcomePart(const TableOutcome& o) {
+std::string outcomePart(const TableOutcome& o, const std::string& lang) {
+  const std::map<std::string, std::string> params{
+      {"table", o.table}, {"error", o.error}, {"read", std::to_string(o.read)}, {"written", std::to_string(o.written)}};
   switch (o.kind) {
-    case TableOutcome::Kind::ExtractionFailed: return o.table + ": ignorada (" + o.error + ")";
-    case TableOutcome::Kind::NoRows: return o.table + ": 0 registros";
-    case TableOutcome::Kind::ImportFailed: return o.table + ": erro ao gravar (" + o.error + ")";
-    case TableOutcome::Kind::Imported:
-      return o.table + ": " + std::to_string(o.read) + " lidos/" + std::to_string(o.written) + " inseridos";
+    case TableOutcome::Kind::ExtractionFailed: return i18n::T(lang, "imp_part_ignored", params);
+    case TableOutcome::Kind::NoRows: return i18n::T(lang, "imp_part_no_rows", params);
+    case TableOutcome::Kind::ImportFailed: return i18n::T(lang, "imp_part_failed", params);
+    case TableOutcome::Kind::Imported: return i18n::T(lang, "imp_part_imported", params);
   }
   return o.table;
 }
 
-std::string importSummaryMessage(const ImportSummary& summary, bool replace) {
+std::string importSummaryMessage(const ImportSummary& summary, bool replace, const std::string& lang) {
   std::vector<std::string> parts;
-  for (const auto& o : summary.tables) parts.push_back(outcomePart(o));
-  std::string message = "Importação concluída! " + str::join(parts, " | ");
-  if (replace) message += " (Os registros anteriores foram substituídos).";
+  for (const auto& o : summary.tables) parts.push_back(outcomePart(o, lang));
+  std::string message = i18n::T(lang, "imp_done", {{"parts", str::join(parts, " | ")}});
+  if (replace) message += " " + i18n::T(lang, "imp_replaced_notice");
   return message;
 }
 

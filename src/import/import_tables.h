@@ -37,14 +37,15 @@ struct ImportSummary {
 
 // Extracts and imports each table in order. With a single table its failure is
 // the answer; with several, a table that fails is recorded and the others go on.
+// Messages in lang.
 Result<ImportSummary> importTables(const std::string& sourcePath, const std::vector<std::string>& tables,
-                                   bool replace, const TableImporter& importer);
+                                   bool replace, const TableImporter& importer, const std::string& lang = "pt");
 
 // One table's part of the summary ("fluxo: 3 lidos/3 inseridos").
-std::string outcomePart(const TableOutcome& outcome);
+std::string outcomePart(const TableOutcome& outcome, const std::string& lang = "pt");
 
 // "Importação concluída! " with every part, and the replace notice.
-std::string importSummaryMessage(const ImportSummary& summary, bool replace);
+std::string importSummaryMessage(const ImportSummary& summary, bool replace, const std::string& lang = "pt");
 
 // The command-line import: progress lines on out, stopping at the first
 // failure; tables imported before it stay imported.

@@ -4,12 +4,12 @@
 
 #include "core/child_process.h"
 #include "core/strings.h"
+#include "i18n/dictionary.h"
 
-const char* const kMdbExportMissing =
-    "o utilitário 'mdb-export' (mdbtools) não foi encontrado no sistema Linux.\n"
-    "Para ler arquivos .mdb no Linux, instale executando:\n"
-    "  sudo apt install mdbtools\n"
-    "Ou exporte a tabela para um arquivo .CSV e importe diretamente pelo formulário.";
+std::string mdbExportMissing(const std::string& lang) {
+  return i18n::T(lang, "imp_mdb_missing") + "\n" + i18n::T(lang, "imp_mdb_install") + "\n  sudo apt install mdbtools\n" +
+         i18n::T(lang, "imp_mdb_or_csv");
+}
 
 MdbExportLookup MdbExportLookup::fromEnvironment() {
   MdbExportLookup lookup;
@@ -23,14 +23,16 @@ std::vector<std::string> mdbExportArguments(const std::string& path, const std::
   return {"-D", "%Y-%m-%d", "-T", "%Y-%m-%d %H:%M:%S", "--", file, table};
 }
 
-Result<TableData> extractMDBLinux(const std::string& path, const std::string& table, const MdbExportLookup& lookup) {
+Result<TableData> extractMDBLinux(const std::string& path, const std::string& table, const MdbExportLookup& lookup,
+                                  const std::string& lang) {
   const auto tool = findProgram("mdb-export", lookup.searchPath, lookup.fallbacks);
-  if (!tool) return fail(ErrorKind::Unavailable, kMdbExportMissing);
+  if (!tool) return fail(ErrorKind::Unavailable, mdbExportMissing(lang));
 
-  const std::string failurePrefix = "falha ao exportar tabela '" + table + "' do MDB";
+  const std::string failurePrefix = i18n::T(lang, "imp_mdb_export_failed", {{"table", table}});
   // mdb-export keeps the end-of-options marker when a dash-led argument follows
   // it and then refuses the call, so such a name can never be exported.
-  if (table.empty() || table.starts_with("-")) return fail(ErrorKind::InvalidInput, failurePrefix + ": nome de tabela inválido");
+  if (table.empty() || table.starts_with("-"))
+    return fail(ErrorKind::InvalidInput, failurePrefix + ": " + i18n::T(lang, "imp_mdb_bad_table"));
 
   auto run = runProgram(*tool, mdbExportArguments(path, table));
   if (!run) return wrap(failurePrefix, run.error());
@@ -39,9 +41,9 @@ Result<TableData> extractMDBLinux(const std::string& path, const std::string& ta
     return fail(ErrorKind::Unavailable, failurePrefix + ": " + (why.empty() ? run->failure : why));
   }
 
-  auto records = parseCsv(run->out, {',', false});
-  if (!records) return wrap("erro ao ler dados retornados do Access", records.error());
-  if (records->empty()) return fail(ErrorKind::InvalidInput, "nenhum dado retornado da tabela '" + table + "'");
+  auto records = parseCsv(run->out, {',', false, lang});
+  if (!records) return wrap(i18n::T(lang, "imp_mdb_read_failed"), records.error());
+  if (records->empty()) return fail(ErrorKind::InvalidInput, i18n::T(lang, "imp_mdb_no_rows", {{"table", table}}));
   TableData data;
   data.header = std::move(records->front());
   data.rows.assign(std::make_move_iterator(records->begin() + 1), std::make_move_iterator(records->end()));

@@ -16,12 +16,14 @@ struct MdbExportLookup {
   static MdbExportLookup fromEnvironment();
 };
 
-// The four-line message shown when mdb-export cannot be found.
-extern const char* const kMdbExportMissing;
+// The four-line message shown when mdb-export cannot be found, in lang.
+std::string mdbExportMissing(const std::string& lang);
 
 // The arguments mdb-export receives for one table. The file and the table come
 // after an end-of-options marker, so neither can be taken for an option.
 std::vector<std::string> mdbExportArguments(const std::string& path, const std::string& table);
 
+// Messages in lang.
 Result<TableData> extractMDBLinux(const std::string& path, const std::string& table,
-                                  const MdbExportLookup& lookup = MdbExportLookup::fromEnvironment());
+                                  const MdbExportLookup& lookup = MdbExportLookup::fromEnvironment(),
+                                  const std::string& lang = "pt");

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/strings.h"
+#include "i18n/dictionary.h"
+#include "import/import_refusal.h"
+#include "import/ledger_export_layout.h"
 #include "import/value_rules.h"
 
 namespace {
@@ -78,12 +82,21 @@ class RowBinder {
     }
   }
 
-  db::Value value(std::size_t c, const ColMapping& col, const CsvRecord& row) {
+  // The value to bind, or nullopt when the cell does not read as what its
+  // column holds: a date that is no calendar date, an amount that is no number.
+  std::optional<db::Value> value(std::size_t c, const ColMapping& col, const CsvRecord& row) {
     const std::string cell = col.SourceIndex < row.size() ? import_values::clean(row[col.SourceIndex]) : "";
     if (import_values::isEmpty(cell)) return columns_[c].empty;
     if (col.IsPK) return keyValue(cell);
-    return import_values::applyValueRule(columns_[c].rule, cell);
+    db::Value v = import_values::applyValueRule(columns_[c].rule, cell);
+    if (columns_[c].rule == import_values::ValueRule::Date && !import_values::isCalendarDate(db::asText(v)))
+      return std::nullopt;
+    if (columns_[c].rule == import_values::ValueRule::Number && !import_values::readsAsNumber(db::asText(v)))
+      return std::nullopt;
+    return v;
   }
+
+  bool isDate(std::size_t c) const { return columns_[c].rule == import_values::ValueRule::Date; }
 
  private:
   struct Column {
@@ -150,17 +163,37 @@ bool isImportableTable(const std::string& table) {
 }
 
 Result<std::int64_t> ImportTableRows(db::Connection& conn, const std::string& table,
-                                     const std::vector<std::string>& header, const std::vector<CsvRecord>& rows,
-                                     bool replace) {
-  if (header.empty() || rows.empty()) return fail(ErrorKind::InvalidInput, "nenhum dado para importar");
-  if (!isImportableTable(table)) return fail(ErrorKind::InvalidInput, "tabela '" + table + "' não permitida para importação");
+                                     const std::vector<std::string>& fileHeader, const std::vector<CsvRecord>& fileRows,
+                                     bool replace, const std::string& lang) {
+  auto say = [&](const char* key, std::map<std::string, std::string> params = {}) {
+    return i18n::T(lang, key, params);
+  };
+  if (fileHeader.empty() || fileRows.empty()) return fail(ErrorKind::InvalidInput, say("imp_no_data"));
+  if (!isImportableTable(table))
+    return fail(ErrorKind::InvalidInput, say("imp_table_not_allowed", {{"table", table}}));
   const std::string name = str::lower(str::trim(table));
 
   Transaction tx(conn);
-  if (auto r = tx.begin(); !r) return wrap("erro ao iniciar transação", r.error());
+  if (auto r = tx.begin(); !r) return wrap(say("imp_tx_begin_failed"), r.error());
 
   auto columns = describe(conn, name);
-  if (!columns) return wrap("erro ao inspecionar tabela " + name, columns.error());
+  if (!columns) return wrap(say("imp_describe_failed", {{"table", name}}), columns.error());
+
+  // The ledger's own CSV export names its columns by their headings and its
+  // box and category by name; it is brought into the table's terms first.
+  std::vector<std::string> header = fileHeader;
+  std::vector<CsvRecord> translated;
+  const std::vector<CsvRecord>* rowsIn = &fileRows;
+  if (name == "fluxo") {
+    if (auto layout = ledger_export::recognise(fileHeader)) {
+      auto converted = ledger_export::toColumns(conn, *layout, fileHeader, fileRows, lang);
+      if (!converted) return std::unexpected(converted.error());
+      translated = std::move(*converted);
+      header = std::move(*layout);
+      rowsIn = &translated;
+    }
+  }
+  const std::vector<CsvRecord>& rows = *rowsIn;
 
   std::vector<ColMapping> mappings;
   std::vector<std::string> columnList;
@@ -171,16 +204,16 @@ Result<std::int64_t> ImportTableRows(db::Connection& conn, const std::string& ta
     // silently; a file that names a column twice is refused instead.
     if (std::any_of(mappings.begin(), mappings.end(),
                     [&](const ColMapping& m) { return m.DbColName == it->second.name; })) {
-      return fail(ErrorKind::InvalidInput, "erro ao preparar insert: a coluna " + it->second.name + " aparece mais de uma vez no cabeçalho");
+      return fail(ErrorKind::InvalidInput, say("imp_duplicate_column", {{"column", it->second.name}}));
     }
     mappings.push_back({i, it->second.name, it->second.type, it->second.isPK});
     columnList.push_back(quoted(it->second.name));
   }
-  if (mappings.empty()) return fail(ErrorKind::InvalidInput, "nenhum coluna do arquivo corresponde às colunas da tabela " + name);
+  if (mappings.empty()) return fail(ErrorKind::InvalidInput, say("imp_no_matching_column", {{"table", name}}));
 
   if (replace) {
     if (auto r = conn.exec("DELETE FROM " + quoted(name)); !r) {
-      return wrap("erro ao limpar tabela " + name, r.error());
+      return wrap(say("imp_clear_failed", {{"table", name}}), r.error());
     }
   }
 
@@ -198,28 +231,46 @@ Result<std::int64_t> ImportTableRows(db::Connection& conn, const std::string& ta
   std::vector<std::string> placeholders(mappings.size(), "?");
   auto insert = conn.prepare("INSERT OR REPLACE INTO " + quoted(name) + " (" + str::join(columnList, ", ") +
                              ") VALUES (" + str::join(placeholders, ", ") + ")");
-  if (!insert) return wrap("erro ao preparar insert", insert.error());
+  if (!insert) return wrap(say("imp_prepare_failed"), insert.error());
 
   std::int64_t written = 0;
   db::Params params(mappings.size());
-  for (const auto& row : rows) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const auto& row = rows[r];
     if (blankRow(row)) continue;
-    for (std::size_t c = 0; c < mappings.size(); ++c) params[c] = binder.value(c, mappings[c], row);
+    for (std::size_t c = 0; c < mappings.size(); ++c) {
+      auto v = binder.value(c, mappings[c], row);
+      if (!v) {
+        const std::size_t at = mappings[c].SourceIndex;
+        return refuse(lang, binder.isDate(c) ? "imp_bad_date" : "imp_bad_amount", r, fileHeader[at],
+                      str::trim(rows[r][at]));
+      }
+      params[c] = std::move(*v);
+    }
     auto bound = insert->bind(params);
     auto stepped = bound ? insert->step() : Result<bool>(std::unexpected(bound.error()));
-    if (!stepped) return wrap("erro ao inserir registro", stepped.error());
+    if (!stepped) return wrap(say("imp_insert_failed"), stepped.error());
     (void)insert->reset();
     ++written;
   }
 
-  if (auto r = tx.commit(); !r) return wrap("erro ao confirmar transação", r.error());
+  if (auto r = tx.commit(); !r) return wrap(say("imp_commit_failed"), r.error());
   return written;
+}
+
+Result<std::int64_t> countImportableRows(db::Database& database, const std::string& table) {
+  if (!isImportableTable(table)) return fail(ErrorKind::InvalidInput, "tabela '" + table + "' não permitida para importação");
+  return database.withConnection([&](db::Connection& conn) -> Result<std::int64_t> {
+    auto n = conn.scalar("SELECT COUNT(*) FROM " + quoted(str::lower(str::trim(table))));
+    if (!n) return std::unexpected(n.error());
+    return *n ? db::asInt(**n) : 0;
+  });
 }
 
 Result<std::int64_t> ImportTableRows(db::Database& database, const std::string& table,
                                      const std::vector<std::string>& header, const std::vector<CsvRecord>& rows,
-                                     bool replace) {
+                                     bool replace, const std::string& lang) {
   auto lease = database.acquire();
   if (!lease) return std::unexpected(lease.error());
-  return ImportTableRows(**lease, table, header, rows, replace);
+  return ImportTableRows(**lease, table, header, rows, replace, lang);
 }

@@ -23,15 +23,22 @@ struct ColMapping {
 // fluxo, contas, planodecontas or planosubcontas, compared trimmed and lowered.
 bool isImportableTable(const std::string& table);
 
+// How many rows an importable table holds now; other names are refused.
+Result<std::int64_t> countImportableRows(db::Database& database, const std::string& table);
+
 // Returns the number of rows written. Replace mode empties the table first;
 // append mode keeps the stored rows, and a key already present adds a new
 // entry in fluxo and overwrites the stored row in the other tables.
+//
+// A date the rules do not turn into a calendar date, or an amount that does
+// not read as a number, refuses the whole import, naming its row, column and
+// value; nothing is written then. Messages are in lang.
 Result<std::int64_t> ImportTableRows(db::Connection& conn, const std::string& table,
                                      const std::vector<std::string>& header, const std::vector<CsvRecord>& rows,
-                                     bool replace);
+                                     bool replace, const std::string& lang = "pt");
 Result<std::int64_t> ImportTableRows(db::Database& database, const std::string& table,
                                      const std::vector<std::string>& header, const std::vector<CsvRecord>& rows,
-                                     bool replace);
+                                     bool replace, const std::string& lang = "pt");
 
 inline Result<std::int64_t> ImportFluxoRows(db::Database& database, const std::vector<std::string>& header,
                                             const std::vector<CsvRecord>& rows, bool replace) {

@@ -1,6 +1,7 @@
 #include "import/table_source.h"
 
 #include "core/strings.h"
+#include "i18n/dictionary.h"
 #include "import/mdb_source.h"
 
 std::string importExtension(const std::string& path) {
@@ -15,9 +16,9 @@ bool isTextImportSource(const std::string& path) {
   return ext == ".csv" || ext == ".txt";
 }
 
-Result<TableData> ExtractTableData(const std::string& path, const std::string& table) {
+Result<TableData> ExtractTableData(const std::string& path, const std::string& table, const std::string& lang) {
   const std::string ext = importExtension(path);
-  if (ext == ".csv" || ext == ".txt") return readCSVFile(path);
-  if (ext == ".mdb" || ext == ".accdb") return extractMDBLinux(path, table);
-  return fail(ErrorKind::InvalidInput, "formato não suportado: " + ext);
+  if (ext == ".csv" || ext == ".txt") return readCSVFile(path, lang);
+  if (ext == ".mdb" || ext == ".accdb") return extractMDBLinux(path, table, MdbExportLookup::fromEnvironment(), lang);
+  return fail(ErrorKind::InvalidInput, i18n::T(lang, "imp_format_unknown", {{"ext", ext}}));
 }

@@ -13,4 +13,5 @@ std::string importExtension(const std::string& path);
 // ".csv" or ".txt".
 bool isTextImportSource(const std::string& path);
 
-Result<TableData> ExtractTableData(const std::string& path, const std::string& table);
+// Messages in lang.
+Result<TableData> ExtractTableData(const std::string& path, const std::string& table, const std::string& lang = "pt");

@@ -26,7 +26,43 @@ std::vector<std::string> spaceSeparated(const std::string& s) {
   return out;
 }
 
+// Accented Latin letters of UTF-8 (two bytes, C3 xx) and their base letters.
+char baseLetter(unsigned char second) {
+  static const char* const kC3 =
+      "aaaaaaaceeeeiiii"   // 80-8F: À..Ï
+      "dnooooo ouuuuy  "   // 90-9F
+      "aaaaaaaceeeeiiii"   // A0-AF: à..ï
+      "dnooooo ouuuuy y";  // B0-BF
+  if (second < 0x80 || second > 0xBF) return ' ';
+  return kC3[second - 0x80];
+}
+
 }  // namespace
+
+std::string headerWords(const std::string& header) {
+  std::string out;
+  bool space = false;
+  auto put = [&](char c) {
+    if (c == ' ') {
+      space = !out.empty();
+      return;
+    }
+    if (space) out += ' ';
+    space = false;
+    out += c;
+  };
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(header[i]);
+    if (c == 0xC3 && i + 1 < header.size()) {
+      put(baseLetter(static_cast<unsigned char>(header[++i])));
+    } else if (std::isalnum(c)) {
+      put(static_cast<char>(std::tolower(c)));
+    } else {
+      put(' ');
+    }
+  }
+  return out;
+}
 
 std::string clean(std::string_view cell) {
   std::string s = str::trim(cell);
@@ -57,10 +93,57 @@ std::string normalizeDate(const std::string& value) {
 
 std::string normalizeNumber(const std::string& value) {
   std::string s = str::trim(str::replaceAll(str::replaceAll(value, "R$", ""), "$", ""));
-  const bool comma = contains(s, ","), dot = contains(s, ".");
-  if (comma && dot) return str::replaceAll(str::replaceAll(s, ".", ""), ",", ".");
-  if (comma) return str::replaceAll(s, ",", ".");
+  const auto comma = s.rfind(','), dot = s.rfind('.');
+  if (comma != std::string::npos && dot != std::string::npos) {
+    if (comma > dot) return str::replaceAll(str::replaceAll(s, ".", ""), ",", ".");
+    return str::replaceAll(s, ",", "");
+  }
+  if (comma != std::string::npos) return str::replaceAll(s, ",", ".");
   return s;
+}
+
+bool readsAsNumber(const std::string& s) {
+  if (s.empty()) return false;
+  // Digits with at most one point and an optional sign: strtod alone would
+  // also take "inf", "nan", hexadecimal and exponents that no bank writes.
+  std::size_t i = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  bool digits = false, point = false;
+  for (; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (std::isdigit(c)) digits = true;
+    else if (c == '.' && !point) point = true;
+    else return false;
+  }
+  return digits;
+}
+
+bool isCalendarDate(const std::string& s) {
+  auto number = [&](std::size_t at, std::size_t len, int& out) {
+    if (at + len > s.size()) return false;
+    out = 0;
+    for (std::size_t i = at; i < at + len; ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+      out = out * 10 + (s[i] - '0');
+    }
+    return true;
+  };
+  int y, m, d;
+  if (s.size() < 10 || s[4] != '-' || s[7] != '-' || !number(0, 4, y) || !number(5, 2, m) || !number(8, 2, d))
+    return false;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (y < 1 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+  if (s.size() == 10) return true;
+  int h, mi, se = 0;
+  if ((s[10] != ' ' && s[10] != 'T') || !number(11, 2, h) || s.size() < 16 || s[13] != ':' || !number(14, 2, mi))
+    return false;
+  if (s.size() == 16) return h < 24 && mi < 60;
+  if (s.size() < 19 || s[16] != ':' || !number(17, 2, se)) return false;
+  // Fractions of a second, as some databases write them.
+  if (s.size() > 19 && (s[19] != '.' || s.size() == 20 ||
+                        s.find_first_not_of("0123456789", 20) != std::string::npos))
+    return false;
+  return h < 24 && mi < 60 && se < 60;
 }
 
 ValueRule valueRuleFor(const std::string& colType, const std::string& colName) {

@@ -62,4 +62,7 @@ void RegisterRoutes(Router& router, Server&) {
   router.handle("/api/export/csv", user(handleExportCSV));
   router.handle("/abrir_arquivo", acting(user(handleAbrirArquivo)));
   router.handleUploads("/importar_fluxo", acting(admin(handleImportarFluxo)));
+  router.handle("/importar_fluxo/confirmacao", admin(handleConfirmacaoImportacao));
+  router.handleUploads("/extrato/previa", acting(user(handlePreviaExtrato)));
+  router.handleUploads("/extrato/importar", acting(user(handleImportarExtrato)));
 }

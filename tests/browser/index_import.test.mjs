@@ -27,7 +27,12 @@ test('a CSV sent from the dialog is imported and the grid refreshes in place', a
   writeFileSync(file, CSV);
   const page = await L.page({ path: '/?periodo_mov_ini=2025-01-01&periodo_mov_fim=2025-01-31' });
   const dialogs = [];
-  page.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss(); });
+  // Alerts are dismissed; the question before replacing is answered per test step.
+  let answerReplace = false;
+  page.on('dialog', (d) => {
+    dialogs.push(d.message());
+    if (d.type() === 'confirm' && answerReplace) d.accept(); else d.dismiss();
+  });
   await page.evaluate(() => { window.sameDocument = true; });
 
   await page.click('#menu-registrations .menu-btn');
@@ -41,10 +46,21 @@ test('a CSV sent from the dialog is imported and the grid refreshes in place', a
 
   await page.setInputFiles('#import-file', file);
   await page.selectOption('#import-table', 'fluxo');
+  // Replacing is not the default; ticked, it asks first, naming the table and
+  // its records, and a "no" sends nothing.
+  assert.equal(await page.isChecked('input[name="replace_all"]'), false);
+  await page.check('input[name="replace_all"]');
+  await page.click('#import-start');
+  await page.waitForFunction(() => document.querySelector('#import-status').textContent.includes('Importação cancelada'));
+  assert.equal(dialogs[1], 'Substituir os registros existentes apaga o único registro da tabela fluxo e grava os do arquivo no lugar. '
+    + 'Uma cópia de segurança do banco é feita antes. Continuar?');
+  assert.equal(runSql(L.server, 'SELECT COUNT(*) FROM fluxo').trim(), '1');
+
+  answerReplace = true;
   await page.click('#import-start');
   await page.waitForSelector('#import-status.is-success');
   const status = await page.textContent('#import-status');
-  assert.match(status, /^Sucesso! Importação concluída! fluxo: 2 lidos\/2 inseridos \(Os registros anteriores foram substituídos\)\./);
+  assert.match(status, /^Sucesso! Importação concluída! fluxo: 2 lidos\/2 inseridos \(Os registros anteriores foram substituídos\)\. Cópia de segurança feita antes: \d{4}(_\d\d){5}_varlo_auto_antes_importacao\.sqlite/);
   assert.match(status, /Total lidos: 2 \| Inseridos\/Atualizados: 2/);
   assert.equal(await page.textContent('#import-start'), 'Iniciar Importação');
   assert.equal(await page.isVisible('#modal-import'), true, 'the dialog stays open');
@@ -65,7 +81,7 @@ test('a CSV sent from the dialog is imported and the grid refreshes in place', a
   await page.click('#import-status .import-close');
   assert.equal(await page.isHidden('#modal-import'), true);
   assert.deepEqual(page.errors, []);
-  assert.deepEqual(dialogs.length, 1, 'no script from the data ran');
+  assert.deepEqual(dialogs.length, 3, 'no script from the data ran');
   await page.close();
 });
 

@@ -70,11 +70,18 @@ TEST(ImportCli, AFileOfTheWorkingFolderIsImportedTableByTable) {
   auto r = runImport({"-import-mdb", "entrada.csv", "-import-tabela", "fluxo"}, {{"entrada.csv", csv}});
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string source = (r.dir / "entrada.csv").string();
-  EXPECT_EQ(r.out, banner(source, "fluxo", r.dir) + "➜ Extraindo tabela 'fluxo' de '" + source +
-                       "'...\n"
-                       "➜ Inserindo 2 registros na tabela 'fluxo'...\n"
-                       "✔ Tabela 'fluxo': 2 registros inseridos com sucesso!\n" +
-                       kRule60 + "\n✔ Migração das tabelas concluída com sucesso!\n" + kRule60 + "\n");
+  // Replacing (the default) copies the database aside just before the table is emptied.
+  const std::regex safetyLine(R"(✔ Cópia de segurança feita antes: (\d{4}(_\d\d){5}_varlo_auto_antes_importacao\.sqlite)\n)");
+  std::smatch copy;
+  ASSERT_TRUE(std::regex_search(r.out, copy, safetyLine)) << r.out;
+  EXPECT_TRUE(fs::exists(r.dir / "backups" / copy[1].str()));
+  EXPECT_EQ(std::regex_replace(r.out, safetyLine, "[copy]\n"),
+            banner(source, "fluxo", r.dir) + "➜ Extraindo tabela 'fluxo' de '" + source +
+                "'...\n"
+                "➜ Inserindo 2 registros na tabela 'fluxo'...\n"
+                "[copy]\n"
+                "✔ Tabela 'fluxo': 2 registros inseridos com sucesso!\n" +
+                kRule60 + "\n✔ Migração das tabelas concluída com sucesso!\n" + kRule60 + "\n");
   auto conn = db::Connection::open((r.dir / "varlo.sqlite").string());
   ASSERT_TRUE(conn);
   auto total = (*conn)->scalar("SELECT group_concat(historico || '=' || valorentrada) FROM fluxo");
@@ -86,6 +93,12 @@ TEST(ImportCli, AFileOfTheWorkingFolderIsImportedTableByTable) {
   EXPECT_EQ(empty.status, 0) << empty.err;
   EXPECT_NE(empty.out.find("⚠️  Tabela 'fluxo' não possui registros no arquivo.\n"), std::string::npos) << empty.out;
 
+  // Appending takes no copy; a replace that cannot take one replaces nothing.
+  auto appended = runImport({"-import-mdb", "entrada.csv", "-import-tabela", "fluxo", "-import-replace=false"},
+                            {{"entrada.csv", csv}});
+  EXPECT_EQ(appended.status, 0) << appended.err;
+  EXPECT_FALSE(std::regex_search(appended.out, safetyLine)) << appended.out;
+
   // No file named and no legacy database in the folder.
   auto none = runImport({"-importar"});
   EXPECT_EQ(none.status, 1);
@@ -93,5 +106,5 @@ TEST(ImportCli, AFileOfTheWorkingFolderIsImportedTableByTable) {
                           "-import-mdb <caminho>."),
             std::string::npos)
       << none.err;
-  for (const auto& d : {r.dir, empty.dir, none.dir}) fs::remove_all(d);
+  for (const auto& d : {r.dir, empty.dir, none.dir, appended.dir}) fs::remove_all(d);
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "core/strings.h"
 #include "http/helpers.h"
@@ -75,8 +76,12 @@ TEST_F(ImportHttp, ScriptRequestsGetJsonAndPlainPostsARedirectToTheOpenDialog) {
   EXPECT_EQ(script->status, 200);
   EXPECT_EQ(script->get_header_value("Content-Type"), "application/json; charset=utf-8");
   auto answer = nlohmann::json::parse(script->body);
-  EXPECT_EQ(answer, nlohmann::json::parse(R"({"success": true, "read_count": 2, "inserted_count": 2})")
-                        .patch(nlohmann::json::parse(R"([{"op":"add","path":"/message","value":")" + done + R"("}])")));
+  // Replacing names the safety backup it took first.
+  const std::regex replaced(std::regex_replace(done, std::regex(R"([.()!|/])"), R"(\$&)") +
+                            R"( Cópia de segurança feita antes: \d{4}(_\d\d){5}_varlo_auto_antes_importacao\.sqlite)");
+  EXPECT_TRUE(std::regex_match(answer["message"].get<std::string>(), replaced)) << answer["message"];
+  answer.erase("message");
+  EXPECT_EQ(answer, nlohmann::json::parse(R"({"success": true, "read_count": 2, "inserted_count": 2})"));
   EXPECT_EQ(text("SELECT group_concat(historico, '|') FROM (SELECT historico FROM fluxo ORDER BY codigofluxo)"),
             "Venda balcão|Recebimento & cia <b>");
   EXPECT_EQ(text("SELECT valorentrada FROM fluxo WHERE codigofluxo = 1"), "1234.56");
@@ -92,14 +97,15 @@ TEST_F(ImportHttp, ScriptRequestsGetJsonAndPlainPostsARedirectToTheOpenDialog) {
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->status, 303);
   EXPECT_TRUE(plain->get_header_value("Location").starts_with("/?modal_import=1&import_success="));
-  EXPECT_EQ(redirectValue(plain, "import_success"), done);
+  const std::string plainDone = redirectValue(plain, "import_success");
+  EXPECT_TRUE(std::regex_match(plainDone, replaced)) << plainDone;
   EXPECT_EQ(count("fluxo"), "2");
 
   // The page it leads to shows the dialog open with the message as text.
-  auto page = server_.client().Get(("/?modal_import=1&import_success=" + str::urlEncode(done)).c_str(),
+  auto page = server_.client().Get(("/?modal_import=1&import_success=" + str::urlEncode(plainDone)).c_str(),
                                    TestServer::adminHeaders());
   ASSERT_TRUE(page);
-  EXPECT_NE(page->body.find("<span class=\"import-status-text\">" + done + "</span>"), std::string::npos);
+  EXPECT_NE(page->body.find("<span class=\"import-status-text\">" + plainDone + "</span>"), std::string::npos);
 }
 
 TEST_F(ImportHttp, RefusalsAnswerTheirMessagesAndWriteNothing) {

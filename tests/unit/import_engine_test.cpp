@@ -81,7 +81,7 @@ TEST_F(ImportEngineTest, StoresEachCellByTheColumnRules) {
       {"valorentrada", "R$ 1.234,56", "real:1234.56"},
       {"valorentrada", "1,5", "real:1.5"},
       {"valorentrada", "1.234", "real:1.234"},
-      {"valorentrada", "abc", "text:abc"},
+      {"valorentrada", "1,234.56", "real:1234.56"},  // both separators: the last is the decimal one
       {"datamovimento", "5/3/24 10:30", "text:2024-03-05 10:30"},
       {"datamovimento", "'01/02/75'", "text:1975-02-01"},
       {"excluido", "S", "text:1"},

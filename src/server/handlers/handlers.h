@@ -67,6 +67,13 @@ void handleLimparBase(RequestContext& ctx);
 
 // import.cpp
 void handleImportarFluxo(RequestContext& ctx);
+// The question the import window asks before replacing: which tables, and how
+// many records each holds now.
+void handleConfirmacaoImportacao(RequestContext& ctx);
+
+// statement_import.cpp: a bank statement into a cash box (any user, boxes they may use).
+void handlePreviaExtrato(RequestContext& ctx);
+void handleImportarExtrato(RequestContext& ctx);
 
 // Answer of a route whose feature is not built yet.
 void handleNotImplemented(RequestContext& ctx);

@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/strings.h"
+#include "i18n/dictionary.h"
 #include "import/import_runner.h"
+#include "import/table_import.h"
 #include "import/legacy_files.h"
 #include "import/table_source.h"
 #include "server/handlers/handlers.h"
@@ -123,17 +125,44 @@ class TemporaryImportFile {
   fs::path path_;
 };
 
+std::string pageLang(const RequestContext& ctx) { return i18n::NormalizeLang(ctx.user.Lang); }
+
 }  // namespace
+
+void handleConfirmacaoImportacao(RequestContext& ctx) {
+  const std::string lang = pageLang(ctx);
+  if (!ctx.user.isAdmin()) return http::sendJson(ctx.res, {{"error", i18n::T(lang, "imp_admin_only")}}, 403);
+  std::string tableName = str::trim(http::queryValue(ctx.req, "table_name"));
+  if (tableName.empty()) tableName = "fluxo";
+  // The tables an import of this kind of file would empty, and what each holds now.
+  const std::string ext = importExtension("x" + http::queryValue(ctx.req, "ext"));
+  std::vector<std::string> parts;
+  for (const auto& table : importTablesFor(tableName, "arquivo" + (ext.empty() ? std::string(".csv") : ext))) {
+    auto count = countImportableRows(*ctx.server.Database, table);
+    if (!count) continue;  // a table no import may write: the import itself refuses it
+    parts.push_back(i18n::T(lang, *count == 1 ? "imp_confirm_part_one" : "imp_confirm_part",
+                            {{"count", std::to_string(*count)}, {"table", table}}));
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) joined += i + 1 == parts.size() ? " " + i18n::T(lang, "imp_confirm_join") + " " : ", ";
+    joined += parts[i];
+  }
+  http::sendJson(ctx.res, {{"confirm", i18n::T(lang, "imp_confirm_replace", {{"parts", joined}})}});
+}
 
 void handleImportarFluxo(RequestContext& ctx) {
   const auto& req = ctx.req;
-  if (!ctx.user.isAdmin()) return respondImportError(ctx, "Acesso restrito ao administrador");
-  if (req.method != "POST") return respondImportError(ctx, "Método não permitido");
+  const std::string lang = pageLang(ctx);
+  auto say = [&](const char* key, std::map<std::string, std::string> params = {}) {
+    return i18n::T(lang, key, params);
+  };
+  if (!ctx.user.isAdmin()) return respondImportError(ctx, say("imp_admin_only"));
+  if (req.method != "POST") return respondImportError(ctx, say("imp_method_not_allowed"));
 
-  const std::string formProblem = "Arquivo muito grande ou formulário inválido: ";
-  if (!req.bodyRefusal.empty()) return respondImportError(ctx, formProblem + req.bodyRefusal);
+  if (!req.bodyRefusal.empty()) return respondImportError(ctx, say("imp_form_invalid", {{"detail", req.bodyRefusal}}));
   if (!str::lower(req.header("Content-Type")).starts_with("multipart/form-data"))
-    return respondImportError(ctx, formProblem + "o formulário não é multipart/form-data");
+    return respondImportError(ctx, say("imp_form_invalid", {{"detail", say("imp_form_not_multipart")}}));
 
   const bool useExisting = http::formValue(req, "use_existing") == "1";
   const std::string replaceValue = http::formValue(req, "replace_all");
@@ -145,27 +174,38 @@ void handleImportarFluxo(RequestContext& ctx) {
   TemporaryImportFile temporary;
   if (useExisting) {
     auto legacy = findLegacyImportFile(".");
-    if (!legacy)
-      return respondImportError(ctx,
-                                "Arquivo 'parvel.mdb' não foi encontrado na pasta da aplicação. Selecione o arquivo "
-                                "no seu computador para enviar.");
+    if (!legacy) return respondImportError(ctx, say("imp_legacy_missing"));
     source = legacy->string();
   } else {
     const auto* upload = uploadedFile(req);
-    if (!upload) return respondImportError(ctx, "Nenhum arquivo enviado. Selecione um arquivo .mdb ou .csv.");
+    if (!upload) return respondImportError(ctx, say("imp_no_file"));
     const std::string ext = importExtension(upload->filename);
-    if (!acceptedExtension(ext))
-      return respondImportError(ctx,
-                                "Formato não suportado (" + ext + "). Envie um arquivo .mdb, .accdb ou .csv.");
+    if (!acceptedExtension(ext)) return respondImportError(ctx, say("imp_bad_extension", {{"ext", ext}}));
     if (auto created = temporary.create(ext); !created)
-      return respondImportError(ctx, "Erro ao criar arquivo temporário: " + created.error().message);
+      return respondImportError(ctx, say("imp_temp_create_failed", {{"error", created.error().message}}));
     if (auto copied = temporary.copyFrom(upload->path); !copied)
-      return respondImportError(ctx, "Erro ao salvar arquivo enviado: " + copied.error().message);
+      return respondImportError(ctx, say("imp_temp_save_failed", {{"error", copied.error().message}}));
     source = temporary.path().string();
   }
 
-  auto summary =
-      importTables(source, importTablesFor(tableName, source), replace, importInto(*ctx.server.Database));
-  if (!summary) return respondImportError(ctx, summary.error().message);
-  respondImportSuccess(ctx, importSummaryMessage(*summary, replace), summary->read, summary->written);
+  // Replacing empties whole tables: the database is copied aside just before
+  // the first table is emptied, and without that copy nothing is replaced.
+  std::string safetyBackup;
+  std::optional<std::string> backupFailure;
+  const TableImporter safetyFirst = safetyBackupFirst(
+      importInto(*ctx.server.Database, lang),
+      [&]() -> Result<std::string> {
+        auto safety = ctx.server.BackupRepo.CreateSafetyBackup("", "antes_importacao");
+        if (safety) return safety->Nome;
+        backupFailure = say("imp_safety_backup_failed", {{"error", safety.error().message}});
+        return fail(safety.error().kind, *backupFailure);
+      },
+      &safetyBackup);
+
+  auto summary = importTables(source, importTablesFor(tableName, source), replace, safetyFirst, lang);
+  if (backupFailure) return respondImportError(ctx, *backupFailure);
+  std::string backupNote = safetyBackup.empty() ? "" : " " + say("imp_safety_backup_named", {{"name", safetyBackup}});
+  if (!summary) return respondImportError(ctx, summary.error().message + backupNote);
+  respondImportSuccess(ctx, importSummaryMessage(*summary, replace, lang) + backupNote, summary->read,
+                       summary->written);
 }

@@ -62,6 +62,22 @@ function showSuccess(answer) {
   refreshGrid().catch(() => { /* the import stands; the grid shows it on the next load */ });
 }
 
+async function confirmReplace(tableName, fileName) {
+  const dot = fileName.lastIndexOf('.');
+  const query = new URLSearchParams({ table_name: tableName, ext: dot >= 0 ? fileName.slice(dot).toLowerCase() : '' });
+  let question = null;
+  try {
+    const res = await fetch('/importar_fluxo/confirmacao?' + query, { credentials: 'same-origin', headers: { Accept: 'application/json' } });
+    const answer = await res.json();
+    question = res.ok ? answer.confirm : null;
+  } catch { question = null; }
+  if (!question) {
+    showFailure(texts.network, texts.errorDefault);
+    return false;
+  }
+  return window.confirm(question);
+}
+
 async function startImport(event) {
   event.preventDefault();
   const upload = uploadMode();
@@ -81,8 +97,18 @@ async function startImport(event) {
   } else {
     body.append('use_existing', '1');
   }
-  body.append('replace_all', $('input[name="replace_all"]', form).checked ? '1' : '0');
-  body.append('table_name', $('#import-table', form).value || 'todas');
+  const replace = $('input[name="replace_all"]', form).checked;
+  const tableName = $('#import-table', form).value || 'todas';
+  body.append('replace_all', replace ? '1' : '0');
+  body.append('table_name', tableName);
+
+  // Replacing empties whole tables: the server says which and how many
+  // records they hold, and nothing is sent unless the user agrees.
+  if (replace && !(await confirmReplace(tableName, upload ? file.name : 'parvel.mdb'))) {
+    status('busy', texts.cancelled);
+    startButton(texts.start);
+    return;
+  }
 
   startButton(el('span', {}, el('i', { class: 'fa-solid fa-spinner fa-spin', 'aria-hidden': 'true' }), ' ', texts.processing), true);
   status('busy', el('i', { class: 'fa-solid fa-spinner fa-spin', 'aria-hidden': 'true' }), ' ', texts.processing);
@@ -109,7 +135,7 @@ export function initImport() {
   texts = {
     selectFile: d.selectFile, tooLarge: d.tooLarge, processing: d.processing, start: d.start, retry: d.retry,
     success: d.success, error: d.error, errorDefault: d.errorDefault, network: d.network, closeForm: d.closeForm,
-    totalRead: d.totalRead, totalWritten: d.totalWritten,
+    totalRead: d.totalRead, totalWritten: d.totalWritten, cancelled: d.cancelled,
   };
   // The outcome of a plain form post that brought the page back stays on show
   // the first time the window opens.

@@ -4,7 +4,7 @@ import { pageData, openWindow, closeWindow } from './common.js';
 
 // ---- keyboard ----
 // One window per Escape, the topmost first.
-const ESCAPE_ORDER = ['status', 'delete', 'restore', 'reportHelp', 'reportView', 'import', 'dashboardView',
+const ESCAPE_ORDER = ['status', 'delete', 'restore', 'reportHelp', 'reportView', 'import', 'statement', 'dashboardView',
   'dashboard', 'relatorio', 'entry', 'contas', 'usuarios', 'planos', 'senha', 'about', 'rel_generico', 'backup',
   'limpeza'];
 
