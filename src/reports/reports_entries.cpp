@@ -83,7 +83,7 @@ Result<> renderRelatorioListagem(db::Connection& conn, const ReportInput& in, co
         .raw("</td></tr>");
   }
   w.raw("</tbody></table>");
-  closeReportPage(w, lang, "listagem", in.filtros);
+  closeReportPage(w, lang, "listagem", in.filtros, in.desktopOpen);
   return {};
 }
 
@@ -128,7 +128,7 @@ Result<> renderRelatorioSintetico(db::Connection& conn, const ReportInput& in, c
     w.raw("</tr>");
   }
   w.raw("</tbody></table>");
-  closeReportPage(w, lang, "sintetico", in.filtros);
+  closeReportPage(w, lang, "sintetico", in.filtros, in.desktopOpen);
   return {};
 }
 
@@ -237,7 +237,7 @@ Result<> renderRelatorioAnalitico(db::Connection& conn, const ReportInput& in, c
     w.raw("</tr>");
   }
   w.raw("</tbody></table>");
-  closeReportPage(w, lang, "analitico", in.filtros);
+  closeReportPage(w, lang, "analitico", in.filtros, in.desktopOpen);
   return {};
 }
 

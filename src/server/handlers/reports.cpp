@@ -42,7 +42,7 @@ void handleRelatorioFinanceiro(RequestContext& ctx) {
   const reports::ReportType type = reports::reportTypeOf(params.value("tipo_relatorio"));
 
   auto page = ctx.server.Database->withConnection([&](db::Connection& conn) {
-    return reports::renderRelatorioToFile(type, conn, reports::ReportInput{lang, ctx.user, filtros});
+    return reports::renderRelatorioToFile(type, conn, reports::ReportInput{lang, ctx.user, filtros, http::isLoopback(ctx.req)});
   });
   // The report's own message: its prefix and the database error, nothing else.
   if (!page) {

@@ -202,11 +202,16 @@ void handleRelatorios(RequestContext& ctx) {
   }
 
   RelatoriosPage page = pageData(ctx, numero, lang, modal);
+  // A workbook is opened with a program of this machine only for a browser
+  // that runs on it; any other browser asking to open it gets the download.
+  page.DesktopOpen = http::isLoopback(req);
   if (page.MostrarSqlModal && page.Selecionada && !page.Itens.empty()) {
-    const bool abrir = queryElseBody(req, "abrir_excel") == "1";
+    const bool pedidoAbrir = queryElseBody(req, "abrir_excel") == "1";
+    const bool abrir = pedidoAbrir && page.DesktopOpen;
+    const bool baixar = http::queryValue(req, "baixar_excel") == "1" || (pedidoAbrir && !abrir);
     ProgramacaoRunRequest run{*page.Selecionada, page.Itens, page.DataInicial, page.DataFinal, ctx.user, lang, abrir};
     ProgramacaoRunOutcome outcome = RunProgramacao(repo, run, OpenFileInOS, std::chrono::system_clock::now());
-    if (!abrir && http::queryValue(req, "baixar_excel") == "1" && outcome.Workbook)
+    if (!abrir && baixar && outcome.Workbook)
       return sendWorkbook(ctx, *outcome.Workbook, *page.Selecionada);
     page.ResultadoConsulta = outcome.Resultado;
     page.ErroConsulta = outcome.Erro;
@@ -217,16 +222,20 @@ void handleRelatorios(RequestContext& ctx) {
 }
 
 void handleAbrirArquivo(RequestContext& ctx) {
+  const std::string lang = i18n::NormalizeLang(ctx.user.Lang);
   std::string arquivo = str::trim(http::queryValue(ctx.req, "arquivo"));
   if (arquivo.empty()) arquivo = str::trim(bodyValue(ctx.req, "arquivo"));
-  if (arquivo.empty()) return http::sendRaw(ctx.res, 400, "Arquivo não especificado", "text/plain; charset=utf-8");
+  if (arquivo.empty()) return http::sendRaw(ctx.res, 400, i18n::T(lang, "open_file_not_given"), "text/plain; charset=utf-8");
+  // Only a browser on this machine may start a program here.
+  if (!http::isLoopback(ctx.req))
+    return http::sendRaw(ctx.res, 403, i18n::T(lang, "desktop_open_local_only"), "text/plain; charset=utf-8");
   const auto path = openablePath(arquivo);
-  if (!path) return http::sendRaw(ctx.res, 403, "Acesso não permitido", "text/plain; charset=utf-8");
+  if (!path) return http::sendRaw(ctx.res, 403, i18n::T(lang, "open_file_not_allowed"), "text/plain; charset=utf-8");
   std::error_code ec;
   const auto status = std::filesystem::status(*path, ec);
   if (ec || !std::filesystem::is_regular_file(status)) {
-    const std::string why = ec ? ec.message() : std::string("não é um arquivo");
-    return http::sendRaw(ctx.res, 404, "Arquivo não encontrado: " + why, "text/plain; charset=utf-8");
+    const std::string why = ec ? ec.message() : i18n::T(lang, "open_file_not_a_file");
+    return http::sendRaw(ctx.res, 404, i18n::T(lang, "open_file_not_found", {{"msg", why}}), "text/plain; charset=utf-8");
   }
   if (auto opened = OpenFileInOS(*path); !opened) {
     http::sendJson(ctx.res, nlohmann::ordered_json{{"success", false}, {"error", opened.error().message}}, 500);
