@@ -22,6 +22,8 @@ import { initWindows } from './windows.js';
 import { initFeedback } from './feedback.js';
 import { initHighlight } from './highlight.js';
 import { initFormPosts } from './form_post.js';
+import { initKeyboard } from './keyboard.js';
+import { initPrint } from './print.js';
 
 initEntry();
 initConfirmDelete();
@@ -43,4 +45,6 @@ initAbout();
 initSenha();
 initWindows();
 initFormPosts();
+initKeyboard();
+initPrint();
 initHighlight(initFeedback());
