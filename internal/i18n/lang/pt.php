@@ -615,7 +615,7 @@ return [
     'repair_confirm_locks'                  => 'Deseja executar o checkpoint e liberar travas residuais?',
     'repair_safety_backup'                  => 'Backup de segurança:',
     'repair_opt_done'                       => 'Otimização e reindexação concluídas com sucesso!',
-    'repair_space_saved'                    => 'Espaço economizado: :size KB.',
+    'repair_space_saved'                    => 'Espaço economizado: :size.',
     'repair_opt_error'                      => 'Erro durante otimização:',
     'repair_locks_done'                     => 'Travas e conexões liberadas com sucesso!',
     'repair_locks_cleaned'                  => 'Arquivos limpos:',
@@ -672,4 +672,49 @@ return [
     'cleanup_demo_success'                  => 'Base de Demonstração (DEMO) gerada com sucesso no idioma [:lang]!',
     'cleanup_clean_success'                 => 'Base de dados limpa e inicializada com sucesso no idioma [:lang]!',
     'cleanup_error_password_setting'        => 'Operação recusada: a configuração de instalação :setting não está definida. Defina-a e reinicie o programa. Nada foi alterado.',
+
+    // Export of what is on screen (ledger)
+    'action_export_screen'                  => 'Da tela',
+    'action_export_screen_csv'              => 'CSV',
+    'action_export_screen_xlsx'             => 'Excel',
+    'export_screen_csv_title'               => 'Exportar o que está na tela: todas as linhas do filtro, na ordem da grade (CSV)',
+    'export_screen_xlsx_title'              => 'Exportar o que está na tela: todas as linhas do filtro, na ordem da grade (Excel .xlsx)',
+    'export_sheet_name'                     => 'Lançamentos',
+    'export_totals_row'                     => 'TOTAIS',
+    'export_file_stem'                      => 'fluxo_de_caixa',
+    'export_unknown_format'                 => 'Formato de exportação desconhecido: use csv ou xlsx.',
+    'export_failed'                         => 'Não foi possível exportar: :msg',
+
+    // Workbooks reach the browser that asked
+    'report_open_here'                      => 'Abrir neste computador',
+    'report_workbook_of'                    => 'Planilha do relatório:',
+    'desktop_open_local_only'               => 'Abrir um arquivo com um programa deste computador só é possível no próprio computador onde o Varlo roda; use o download.',
+
+    // Ledger on a phone: filter chips, cards, keyboard
+    'active_filters'                        => 'Filtros ativos',
+    'filter_chip_remove'                    => 'Remover o filtro :filter',
+    'filter_chips_clear'                    => 'Limpar todos',
+    'skip_to_entries'                       => 'Ir para os lançamentos',
+    'action_add_shortcut'                   => 'Novo lançamento (Alt+N)',
+    'printed_at'                            => 'Impresso em',
+
+    // Messages that were written in the program
+    'cleanup_demo_confirm_error'            => 'Para confirmar a geração da base de demonstração, digite exatamente a palavra DEMO.',
+    'cleanup_clean_confirm_error'           => 'Para confirmar o reset e limpeza da base, digite a palavra LIMPAR (ou CLEAN / LIMPIAR).',
+    'cleanup_demo_error'                    => 'Erro ao gerar base de demonstração: :msg',
+    'cleanup_clean_error'                   => 'Erro ao zerar base de dados: :msg',
+    'open_file_not_given'                   => 'Arquivo não especificado',
+    'open_file_not_allowed'                 => 'Acesso não permitido',
+    'open_file_not_found'                   => 'Arquivo não encontrado: :msg',
+    'open_file_not_a_file'                  => 'não é um arquivo',
+    'cleanup_count_entries'                 => ':count registros',
+    'cleanup_count_boxes'                   => ':count contas',
+    'cleanup_count_categories'              => ':count categorias',
+    'cleanup_count_entries_removed'         => ':count registros removidos',
+    'cleanup_count_basic_boxes'             => ':count contas básicas',
+    'cleanup_count_basic_categories'        => ':count categorias essenciais',
+
+    // One word per concept (docs/glossary.md)
+    'field_category'                        => 'Plano de Contas',
+    'auth_exit_program'                     => 'Sair',
 ];
