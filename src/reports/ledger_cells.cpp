@@ -15,25 +15,26 @@ LedgerCell date(const std::string& stored, Type type) {
 }
 LedgerCell money(double v) { return LedgerCell{Type::Money, {}, v}; }
 
-std::string statusText(const Fluxo& f, const std::string& lang) {
-  if (f.IsSaldoRow) return "";
+const std::string& statusText(const Fluxo& f, const LedgerWords& words) {
+  static const std::string none;
+  if (f.IsSaldoRow) return none;
   // As the grid draws it: only the marker a delete writes shows as deleted.
-  if (f.Excluido == "1") return i18n::T(lang, "deleted_badge");
-  return i18n::T(lang, f.Confirmacao == 1 ? "cleared" : "open");
+  if (f.Excluido == "1") return words.deleted;
+  return f.Confirmacao == 1 ? words.cleared : words.open;
 }
 
-LedgerCell cell(ColumnKind kind, const Fluxo& f, const std::string& lang) {
+LedgerCell cell(ColumnKind kind, const Fluxo& f, const LedgerWords& words) {
   const bool entry = !f.IsSaldoRow;
   switch (kind) {
     case ColumnKind::CashBox: return text(f.CaixaNome.empty() ? std::to_string(f.CodigoContas) : f.CaixaNome);
     case ColumnKind::MovementDate: return date(f.DataMovimento, Type::Date);
     case ColumnKind::Document: return text(f.NumeroDocumento);
-    case ColumnKind::Description: return text(entry ? f.Historico : i18n::T(lang, "opening_balance_row"));
+    case ColumnKind::Description: return text(entry ? f.Historico : words.openingBalance);
     case ColumnKind::Category: return text(f.Cont);
     case ColumnKind::Income: return f.ValorEntrada == 0 ? LedgerCell{} : money(f.ValorEntrada);
     case ColumnKind::Expense: return f.ValorSaida == 0 ? LedgerCell{} : money(f.ValorSaida);
     case ColumnKind::DueDate: return date(f.DataOcorrencia, Type::Date);
-    case ColumnKind::Status: return text(statusText(f, lang));
+    case ColumnKind::Status: return text(statusText(f, words));
     case ColumnKind::Balance: return money(f.SaldoLinha);
     case ColumnKind::Code: return entry ? LedgerCell{Type::Integer, {}, static_cast<double>(f.CodigoFluxo)} : LedgerCell{};
     case ColumnKind::User: return text(f.Usuario);
@@ -45,11 +46,15 @@ LedgerCell cell(ColumnKind kind, const Fluxo& f, const std::string& lang) {
 
 }  // namespace
 
-std::vector<LedgerCell> ledgerCells(const Fluxo& f, const std::string& lang) {
-  std::vector<LedgerCell> out;
-  out.reserve(ledger::columns().size());
-  for (const auto& c : ledger::columns()) out.push_back(cell(c.Kind, f, lang));
-  return out;
+LedgerWords::LedgerWords(const std::string& lang)
+    : cleared(i18n::T(lang, "cleared")),
+      open(i18n::T(lang, "open")),
+      deleted(i18n::T(lang, "deleted_badge")),
+      openingBalance(i18n::T(lang, "opening_balance_row")) {}
+
+void ledgerCells(const Fluxo& f, const LedgerWords& words, std::vector<LedgerCell>& out) {
+  out.clear();
+  for (const auto& c : ledger::columns()) out.push_back(cell(c.Kind, f, words));
 }
 
 std::vector<std::string> ledgerHeadings(const std::string& lang) {

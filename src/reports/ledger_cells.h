@@ -16,8 +16,15 @@ struct LedgerCell {
   double number = 0;  // Money and Integer
 };
 
-// The cells of one row, one per column of ledger::columns().
-std::vector<LedgerCell> ledgerCells(const Fluxo& f, const std::string& lang);
+// The words the cells take from the dictionary, looked up once per export
+// rather than once per row.
+struct LedgerWords {
+  explicit LedgerWords(const std::string& lang);
+  std::string cleared, open, deleted, openingBalance;
+};
+
+// The cells of one row, one per column of ledger::columns(), into out.
+void ledgerCells(const Fluxo& f, const LedgerWords& words, std::vector<LedgerCell>& out);
 
 // The column headings in the page language.
 std::vector<std::string> ledgerHeadings(const std::string& lang);

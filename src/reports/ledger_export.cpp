@@ -86,10 +86,13 @@ Result<ScratchFile> writeCsv(FluxoRepository& repo, const FiltrosFluxo& filtros,
     buffer += "\r\n";
   };
   record(ledgerHeadings(lang));
+  const LedgerWords words(lang);
+  std::vector<LedgerCell> cells;
   std::vector<std::string> fields;
   auto listed = repo.ForEachFluxo(filtros, user, [&](const Fluxo& f) {
+    ledgerCells(f, words, cells);
     fields.clear();
-    for (const auto& c : ledgerCells(f, lang)) fields.push_back(csvText(c, lang, d));
+    for (const auto& c : cells) fields.push_back(csvText(c, lang, d));
     record(fields);
     if (buffer.size() < kChunk) return true;
     const bool ok = file->write(buffer);
@@ -136,13 +139,16 @@ Result<ScratchFile> writeXlsx(FluxoRepository& repo, const FiltrosFluxo& filtros
 
   // The totals bar of the page: live entries only, the opening row apart.
   double entradas = 0, saidas = 0, saldoFinal = 0;
+  const LedgerWords words(lang);
+  std::vector<LedgerCell> cells;
   auto listed = repo.ForEachFluxo(filtros, user, [&](const Fluxo& f) {
     if (!f.IsSaldoRow && !f.isDeleted()) {
       entradas += f.ValorEntrada;
       saidas += f.ValorSaida;
     }
     saldoFinal = f.SaldoLinha;
-    for (const auto& c : ledgerCells(f, lang)) writeXlsxCell(*sheet, c);
+    ledgerCells(f, words, cells);
+    for (const auto& c : cells) writeXlsxCell(*sheet, c);
     sheet->endRow();
     return true;
   });

@@ -27,7 +27,7 @@ const painted = (frame, id) => frame.$eval(`#${id}`, (c) => {
   return false;
 });
 
-for (const [lang, title] of [['pt', 'Painel Financeiro'], ['en', 'Financial Dashboard'], ['es', 'Panel Financiero']]) {
+for (const [lang, title] of [['pt', 'Painel Financeiro'], ['en', 'Financial Dashboard'], ['es', 'Panel financiero']]) {
   test(`the dashboard draws its three charts (${lang})`, async () => {
     const page = await L.page({ lang });
     const requests = [];

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "backup_test_db.h"
+#include "i18n/format.h"
 #include "maintenance/backup_files.h"
 
 namespace fs = std::filesystem;

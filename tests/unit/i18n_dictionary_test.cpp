@@ -113,7 +113,7 @@ TEST_F(I18nDictionary, LanguageFoldingAndFallbacks) {
   const LookupCase cases[] = {
       {"en", "app_title", "Varlo - Cash Flow Management"},
       {"EN", "app_title", "Varlo - Cash Flow Management"},
-      {"Es", "back_to_system", "Volver al Sistema"},
+      {"Es", "back_to_system", "Volver al sistema"},
       {"pt", "app_title", "Varlo - Fluxo de Caixa"},
       {"fr", "app_title", "Varlo - Fluxo de Caixa"},
       {"", "app_title", "Varlo - Fluxo de Caixa"},
