@@ -87,7 +87,8 @@ import { formatMoeda } from './amount.js';
         responsive: true,
         maintainAspectRatio: false,
         plugins: {
-          legend: { position: 'right' },
+          // Beside the chart where there is room, under it on a phone, so no label is cut.
+          legend: { position: window.innerWidth < 600 ? 'bottom' : 'right' },
           tooltip: { callbacks: { label: (ctx) => `${ctx.label}: ${money(ctx.parsed)}` } },
         },
       },

@@ -134,3 +134,39 @@ test('keyboard: skip link, Alt+N, focus on the first field and on the saved row,
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test('phone: pie legends fit under their charts and messages leave the action bar free', async () => {
+  for (const lang of Object.keys(LOCALES)) {
+    const page = await L.page({ lang, path: '/dashboard?data_ini=2024-03-01&data_fim=2024-03-31', viewport: { width: 390, height: 844 } });
+    await page.waitForFunction(() => window.Chart && Object.keys(window.Chart.instances).length === 3);
+    const legends = await page.evaluate(() => Object.values(window.Chart.instances)
+      .filter((c) => c.config.type !== 'line')
+      .map((c) => ({ position: c.options.plugins.legend.position, right: c.legend.right, width: c.width, items: c.legend.legendItems.length })));
+    for (const l of legends) {
+      assert.equal(l.position, 'bottom', JSON.stringify(l));
+      assert.ok(l.right <= l.width + 0.5, `legend inside its chart: ${JSON.stringify(l)}`);
+    }
+    assert.equal(await scrollsSideways(page), false);
+    await page.screenshot({ path: join(SHOTS, `dashboard-phone-${lang}.png`), fullPage: true });
+    await page.close();
+
+    // A message after an action stays clear of the action bar at the bottom.
+    const ledger = await L.page({ lang, viewport: { width: 390, height: 844 } });
+    await ledger.evaluate(() => {
+      const box = document.getElementById('page-message');
+      box.textContent = 'Lançamento gravado com sucesso, com um texto longo o bastante para ocupar duas linhas';
+      box.className = 'page-message is-ok';
+      box.hidden = false;
+    });
+    const [message, bar] = await ledger.$$eval(['#page-message', '.actionbar'].join(','), (nodes) => nodes.map((n) => {
+      const r = n.getBoundingClientRect();
+      return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, id: n.id || n.className };
+    }));
+    const a = message.id === 'page-message' ? message : bar;
+    const b = message.id === 'page-message' ? bar : message;
+    assert.ok(a.bottom <= b.top || a.top >= b.bottom, `message ${JSON.stringify(a)} clear of the bar ${JSON.stringify(b)}`);
+    assert.ok(a.left >= 0 && a.right <= 390);
+    await ledger.screenshot({ path: join(SHOTS, `ledger-message-phone-${lang}.png`) });
+    await ledger.close();
+  }
+});

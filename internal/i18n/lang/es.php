@@ -348,7 +348,7 @@ return [
     'report_help_fluxo_futuro_aim'          => 'Muestra lo que aún falta cobrar y pagar, día a día, por fecha de vencimiento. Sirve para prever la falta o el sobrante de dinero en los próximos días.',
     'report_help_fluxo_futuro_calc'         => 'Solo entran movimientos pendientes, cualquiera que sea el estado elegido en el formulario. Se ordenan por fecha de vencimiento (los sin vencimiento van primero) y se agrupan por día; el subtotal del día solo aparece cuando la suma por cobrar o por pagar del día no es cero. Al final vienen el total general previsto por cobrar y por pagar y el saldo del período (por cobrar menos por pagar). El informe no tiene horizonte propio: el período es el de los filtros de vencimiento o de movimiento.',
     'report_help_fluxo_futuro_columns'      => 'Vencimiento: fecha de vencimiento. Caja y Plan de Cuentas del movimiento. Concepto / Documento: la descripción seguida, entre paréntesis, del número de documento cuando lo hay. Por Cobrar: importe de entrada. Por Pagar: importe de salida.',
-    'report_help_fluxo_futuro_example'      => 'El día 10 vencen el Alquiler (documento NF 12) de 1.000,00 por pagar y una venta de 400,00 por cobrar. Salen las dos líneas, la primera con Alquiler (Documento: NF 12), y el subtotal del día con 400,00 por cobrar y 1.000,00 por pagar. Si no hay nada más, el saldo del período es -600,00.',
+    'report_help_fluxo_futuro_example'      => 'El día 10 vencen el Alquiler (documento FAC 12) de 1.000,00 por pagar y una venta de 400,00 por cobrar. Salen las dos líneas, la primera con Alquiler (Documento: FAC 12), y el subtotal del día con 400,00 por cobrar y 1.000,00 por pagar. Si no hay nada más, el saldo del período es -600,00.',
     'report_help_fluxo_futuro_tips'         => 'Marque el período de vencimiento y desmarque el de movimiento para ver, por ejemplo, todo el mes siguiente. Los movimientos ya liquidados nunca aparecen aquí; para ellos use el Listado.',
     'report_help_dre_aim'                   => 'Muestra el resultado mes a mes: los ingresos y los gastos de cada cuenta del plan en una columna por mes y, en la última línea, la ganancia o la pérdida de cada mes.',
     'report_help_dre_calc'                  => 'Los importes se agrupan por el mes de la fecha de movimiento; los movimientos sin fecha de movimiento quedan fuera. El tipo de la cuenta decide la sección: las cuentas de tipo C o R son ingresos y solo cuentan sus entradas; los demás tipos, y los movimientos sin cuenta (línea Sem Plano), son gastos y solo cuentan sus salidas. Por eso una salida registrada en una cuenta de ingresos, o una entrada en una cuenta de gastos, no aparece en este informe. Cada sección trae su total por mes, y el resultado de cada mes es ingresos menos gastos, en rojo cuando es negativo y en verde cuando no.',
@@ -717,4 +717,15 @@ return [
     // One word per concept (docs/glossary.md)
     'field_category'                        => 'Categoría',
     'auth_exit_program'                     => 'Salir del programa',
+
+    // Import messages that were written in the program
+    'import_error_admin_only'               => 'Acceso restringido al administrador',
+    'import_error_method'                   => 'Método no permitido',
+    'import_error_form'                     => 'Archivo demasiado grande o formulario no válido: :msg',
+    'import_error_not_multipart'            => 'el formulario no es multipart/form-data',
+    'import_error_no_legacy_file'           => 'No se encontró el archivo \'parvel.mdb\' en la carpeta de la aplicación. Seleccione el archivo en su equipo para enviarlo.',
+    'import_error_no_file'                  => 'No se envió ningún archivo. Seleccione un archivo .mdb o .csv.',
+    'import_error_format'                   => 'Formato no admitido (:ext). Envíe un archivo .mdb, .accdb o .csv.',
+    'import_error_temporary'                => 'No se pudo crear un archivo temporal: :msg',
+    'import_error_saving'                   => 'No se pudo guardar el archivo enviado: :msg',
 ];

@@ -717,4 +717,15 @@ return [
     // One word per concept (docs/glossary.md)
     'field_category'                        => 'Plano de Contas',
     'auth_exit_program'                     => 'Sair',
+
+    // Import messages that were written in the program
+    'import_error_admin_only'               => 'Acesso restrito ao administrador',
+    'import_error_method'                   => 'Método não permitido',
+    'import_error_form'                     => 'Arquivo muito grande ou formulário inválido: :msg',
+    'import_error_not_multipart'            => 'o formulário não é multipart/form-data',
+    'import_error_no_legacy_file'           => 'Arquivo \'parvel.mdb\' não foi encontrado na pasta da aplicação. Selecione o arquivo no seu computador para enviar.',
+    'import_error_no_file'                  => 'Nenhum arquivo enviado. Selecione um arquivo .mdb ou .csv.',
+    'import_error_format'                   => 'Formato não suportado (:ext). Envie um arquivo .mdb, .accdb ou .csv.',
+    'import_error_temporary'                => 'Erro ao criar arquivo temporário: :msg',
+    'import_error_saving'                   => 'Erro ao salvar arquivo enviado: :msg',
 ];

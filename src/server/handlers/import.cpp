@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "core/strings.h"
+#include "i18n/dictionary.h"
 #include "import/import_runner.h"
 #include "import/legacy_files.h"
 #include "import/table_source.h"
@@ -128,13 +130,14 @@ class TemporaryImportFile {
 
 void handleImportarFluxo(RequestContext& ctx) {
   const auto& req = ctx.req;
-  if (!ctx.user.isAdmin()) return respondImportError(ctx, "Acesso restrito ao administrador");
-  if (req.method != "POST") return respondImportError(ctx, "Método não permitido");
+  const std::string lang = i18n::NormalizeLang(ctx.user.Lang);
+  auto T = [&lang](const char* key, const std::map<std::string, std::string>& p = {}) { return i18n::T(lang, key, p); };
+  if (!ctx.user.isAdmin()) return respondImportError(ctx, T("import_error_admin_only"));
+  if (req.method != "POST") return respondImportError(ctx, T("import_error_method"));
 
-  const std::string formProblem = "Arquivo muito grande ou formulário inválido: ";
-  if (!req.bodyRefusal.empty()) return respondImportError(ctx, formProblem + req.bodyRefusal);
+  if (!req.bodyRefusal.empty()) return respondImportError(ctx, T("import_error_form", {{"msg", req.bodyRefusal}}));
   if (!str::lower(req.header("Content-Type")).starts_with("multipart/form-data"))
-    return respondImportError(ctx, formProblem + "o formulário não é multipart/form-data");
+    return respondImportError(ctx, T("import_error_form", {{"msg", T("import_error_not_multipart")}}));
 
   const bool useExisting = http::formValue(req, "use_existing") == "1";
   const std::string replaceValue = http::formValue(req, "replace_all");
@@ -147,21 +150,18 @@ void handleImportarFluxo(RequestContext& ctx) {
   if (useExisting) {
     auto legacy = findLegacyImportFile(".");
     if (!legacy)
-      return respondImportError(ctx,
-                                "Arquivo 'parvel.mdb' não foi encontrado na pasta da aplicação. Selecione o arquivo "
-                                "no seu computador para enviar.");
+      return respondImportError(ctx, T("import_error_no_legacy_file"));
     source = legacy->string();
   } else {
     const auto* upload = uploadedFile(req);
-    if (!upload) return respondImportError(ctx, "Nenhum arquivo enviado. Selecione um arquivo .mdb ou .csv.");
+    if (!upload) return respondImportError(ctx, T("import_error_no_file"));
     const std::string ext = importExtension(upload->filename);
     if (!acceptedExtension(ext))
-      return respondImportError(ctx,
-                                "Formato não suportado (" + ext + "). Envie um arquivo .mdb, .accdb ou .csv.");
+      return respondImportError(ctx, T("import_error_format", {{"ext", ext}}));
     if (auto created = temporary.create(ext); !created)
-      return respondImportError(ctx, "Erro ao criar arquivo temporário: " + created.error().message);
+      return respondImportError(ctx, T("import_error_temporary", {{"msg", created.error().message}}));
     if (auto copied = temporary.copyFrom(upload->path); !copied)
-      return respondImportError(ctx, "Erro ao salvar arquivo enviado: " + copied.error().message);
+      return respondImportError(ctx, T("import_error_saving", {{"msg", copied.error().message}}));
     source = temporary.path().string();
   }
 
