@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include <fmt/format.h>
+
 namespace i18n {
 namespace {
 
@@ -112,6 +114,16 @@ std::string FormatDate(std::string_view lang, std::string_view text, bool withTi
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", first, second, dt->year);
   }
   return buf;
+}
+
+std::string FormatBytes(std::string_view lang, std::int64_t bytes) {
+  if (bytes < 1024) return fmt::format("{} B", bytes);
+  const bool mb = bytes >= 1048576;
+  std::string number = fmt::format("{:.2f}", static_cast<double>(bytes) / (mb ? 1048576.0 : 1024.0));
+  if (lang != "en")
+    for (char& c : number)
+      if (c == '.') c = ',';
+  return number + (mb ? " MB" : " KB");
 }
 
 }  // namespace i18n

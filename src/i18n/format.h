@@ -1,5 +1,6 @@
 #pragma once
 // Money and dates as the interface shows them in each language.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,9 @@ std::string FormatCurrency(std::string_view lang, double amount);
 // fraction) as MM/DD/YYYY for "en" and DD/MM/YYYY otherwise, plus " HH:MM" with withTime.
 // Empty text gives "-"; text in any other form is returned unchanged.
 std::string FormatDate(std::string_view lang, std::string_view text, bool withTime);
+
+// A file size: "512 B", then KB below one MB and MB above, with two decimals and
+// the language's decimal separator ("64.00 KB" for "en", "64,00 KB" otherwise).
+std::string FormatBytes(std::string_view lang, std::int64_t bytes);
 
 }  // namespace i18n

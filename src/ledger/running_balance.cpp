@@ -1,9 +1,6 @@
 #include "ledger/running_balance.h"
 
 void fillRunningBalance(std::vector<Fluxo>& itens, double saldoInicial) {
-  double saldo = saldoInicial;
-  for (auto& f : itens) {
-    if (!f.IsSaldoRow && !f.isDeleted()) saldo += f.ValorEntrada - f.ValorSaida;
-    f.SaldoLinha = saldo;
-  }
+  RunningBalance balance(saldoInicial);
+  for (auto& f : itens) balance.fill(f);
 }

@@ -47,12 +47,6 @@ std::string baseName(const std::string& name) {
   return last;
 }
 
-std::string formatSize(std::int64_t bytes) {
-  if (bytes < 1024) return fmt::format("{} B", bytes);
-  if (bytes >= 1048576) return fmt::format("{:.2f} MB", static_cast<double>(bytes) / 1048576.0);
-  return fmt::format("{:.2f} KB", static_cast<double>(bytes) / 1024.0);
-}
-
 std::string fileTimeText(std::chrono::system_clock::time_point t) { return clock_text::format(t); }
 
 Result<> makeFolders(const std::string& folder) {

@@ -25,9 +25,6 @@ bool isSafetyName(const std::string& name);
 // "b.sqlite"), so that it can only ever name a file inside the folder.
 std::string baseName(const std::string& name);
 
-// 1023 B, 1.00 KB, 1024.00 KB, 1.00 MB.
-std::string formatSize(std::int64_t bytes);
-
 // Date-time text "YYYY-MM-DD HH:MM:SS" of a file time in local time.
 std::string fileTimeText(std::chrono::system_clock::time_point t);
 

@@ -54,7 +54,7 @@ DiagnosticsData BackupRepository::GetDiagnostics(const std::string& lang) {
   const std::string& path = db_.path();
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
-    d.SizeFormatted = backup_files::formatSize(st.st_size);
+    d.SizeFormatted = i18n::FormatBytes(lang, st.st_size);
     auto modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     d.DbLastModified = i18n::FormatDate(lang, backup_files::fileTimeText(modified), true);

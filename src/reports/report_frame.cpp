@@ -50,6 +50,7 @@ constexpr std::string_view kStyles = R"(<style>
 body{font-family:'Inter',sans-serif;font-size:13px;background:#f8fafc;color:#1e293b;margin:0;padding:20px}
 .report-page{max-width:1150px;margin:0 auto;background:#fff;border:1px solid #e2e8f0;border-radius:8px;box-shadow:0 1px 3px rgba(15,23,42,.08);padding:24px 30px}
 .action-bar{display:flex;gap:8px;justify-content:flex-end;margin-bottom:16px;flex-wrap:wrap}
+.action-bar button[hidden]{display:none}
 .action-bar button{border:none;color:#fff;padding:8px 16px;border-radius:6px;cursor:pointer;font:inherit;font-weight:600}
 .action-bar .btn-print{background:#0284c7}.action-bar .btn-print:hover{background:#0369a1}
 .action-bar .btn-excel{background:#16a34a}.action-bar .btn-excel:hover{background:#15803d}
@@ -142,6 +143,10 @@ std::string reportHeaderHTML(std::string_view title, std::string_view lang, std:
        html::escape(T(lang, "btn_print")) + "</button>";
   h += "<button type=\"button\" class=\"btn-excel\" data-report-action=\"excel\"><i class=\"fa-solid fa-file-excel\"></i> " +
        html::escape(T(lang, "action_export")) + " Excel (.xlsx)</button>";
+  // Shown by the page's script only when the server said the browser runs on this machine.
+  h += "<button type=\"button\" class=\"btn-excel btn-open-here\" data-report-action=\"open-here\" hidden><i "
+       "class=\"fa-solid fa-desktop\"></i> " +
+       html::escape(T(lang, "report_open_here")) + "</button>";
   h += "<button type=\"button\" class=\"btn-help\" data-report-action=\"help\"><i class=\"fa-solid fa-circle-question\"></i> " +
        html::escape(T(lang, "btn_help")) + "</button>";
   h += "<button type=\"button\" class=\"btn-close\" data-report-action=\"close\"><i class=\"fa-solid fa-xmark\"></i> " +
@@ -158,10 +163,12 @@ std::string reportHeaderHTML(std::string_view title, std::string_view lang, std:
   return h;
 }
 
-std::string reportFooterHTML(std::string_view lang, std::string_view reportType, const FiltrosFluxo& filtros) {
+std::string reportFooterHTML(std::string_view lang, std::string_view reportType, const FiltrosFluxo& filtros,
+                             bool desktopOpen) {
   nlohmann::json data = {
       {"tipo", reportType},
       {"query", buildReportQueryString(reportType, filtros)},
+      {"desktop", desktopOpen},
       {"opening", T(lang, "report_opening_excel")},
       {"opened", T(lang, "report_opened_in_excel")},
   };

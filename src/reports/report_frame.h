@@ -23,6 +23,8 @@ std::string buildReportQueryString(std::string_view reportType, const FiltrosFlu
 std::string reportHeaderHTML(std::string_view title, std::string_view lang, std::string_view filtersDesc);
 
 // Closes the page: the card, the data the page script reads, and the scripts.
-std::string reportFooterHTML(std::string_view lang, std::string_view reportType, const FiltrosFluxo& filtros);
+// desktopOpen: the page also offers to open the workbook on this machine.
+std::string reportFooterHTML(std::string_view lang, std::string_view reportType, const FiltrosFluxo& filtros,
+                             bool desktopOpen = false);
 
 }  // namespace reports

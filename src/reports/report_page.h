@@ -16,8 +16,8 @@ inline void openReportPage(ReportWriter& w, std::string_view lang, std::string_v
 }
 
 inline void closeReportPage(ReportWriter& w, std::string_view lang, std::string_view reportType,
-                            const FiltrosFluxo& filtros) {
-  w.raw(reportFooterHTML(lang, reportType, filtros));
+                            const FiltrosFluxo& filtros, bool desktopOpen) {
+  w.raw(reportFooterHTML(lang, reportType, filtros, desktopOpen));
   w.flush();
 }
 

@@ -1,5 +1,6 @@
 #include "reports/report_workbook_layouts.h"
 
+#include <cmath>
 #include <initializer_list>
 
 #include <fmt/core.h>
@@ -22,7 +23,15 @@ void ReportSheet::text(std::uint32_t column, std::uint32_t row, std::string_view
 
 void ReportSheet::number(std::uint32_t column, std::uint32_t row, double value) {
   // Only a value that is not a finite number is refused; the cell stays empty.
-  (void)workbook_.setNumber(name_, xlsx::CellRef{column, row}, value);
+  (void)workbook_.setNumber(name_, xlsx::CellRef{column, row}, value, xlsx::CellStyle::Money);
+}
+
+void ReportSheet::date(std::uint32_t column, std::uint32_t row, const std::string& stored, std::string_view lang) {
+  if (auto serial = xlsx::dateSerial(stored)) {
+    (void)workbook_.setNumber(name_, xlsx::CellRef{column, row}, std::floor(*serial), xlsx::CellStyle::Date);
+    return;
+  }
+  text(column, row, i18n::FormatDate(lang, stored, false));
 }
 
 namespace {
@@ -33,8 +42,6 @@ void headings(ReportSheet& sheet, std::initializer_list<std::string> labels) {
   std::uint32_t column = A;
   for (const auto& label : labels) sheet.text(column++, kHeadingRow, label);
 }
-
-std::string date(std::string_view lang, const std::string& text) { return i18n::FormatDate(lang, text, false); }
 
 // The label in column labelColumn, the income and the expense in the two
 // columns after it.
@@ -71,14 +78,14 @@ Result<> writeListagemSheet(db::Connection& conn, const ReportInput& in, ReportS
   double entradas = 0, saidas = 0;
   auto end = eachRow(*cursor, kListagemError, [&](db::Statement& st, std::uint32_t row) {
     const ListagemLine l = readListagem(st);
-    sheet.text(A, row, date(lang, l.dataMovimento));
+    sheet.date(A, row, l.dataMovimento, lang);
     sheet.text(B, row, l.documento);
     sheet.text(C, row, l.historico);
     sheet.text(D, row, l.caixa);
     sheet.text(E, row, l.plano);
     sheet.number(F, row, l.entrada);
     sheet.number(G, row, l.saida);
-    sheet.text(H, row, date(lang, l.dataOcorrencia));
+    sheet.date(H, row, l.dataOcorrencia, lang);
     sheet.text(I, row, l.confirmado ? cleared : open);
     entradas += l.entrada;
     saidas += l.saida;
@@ -120,7 +127,7 @@ Result<> writeAnaliticoSheet(db::Connection& conn, const ReportInput& in, Report
     const AnaliticoLine l = readAnalitico(st);
     sheet.text(A, row, l.caixa);
     sheet.text(B, row, l.plano);
-    sheet.text(C, row, date(lang, l.dataMovimento));
+    sheet.date(C, row, l.dataMovimento, lang);
     sheet.text(D, row, l.documento);
     sheet.text(E, row, l.historico);
     sheet.number(F, row, l.entrada);
@@ -142,7 +149,7 @@ Result<> writeFluxoFuturoSheet(db::Connection& conn, const ReportInput& in, Repo
   double entradas = 0, saidas = 0;
   auto end = eachRow(*cursor, kFluxoFuturoError, [&](db::Statement& st, std::uint32_t row) {
     const FluxoFuturoLine l = readFluxoFuturo(st);
-    sheet.text(A, row, date(lang, l.dataOcorrencia));
+    sheet.date(A, row, l.dataOcorrencia, lang);
     sheet.text(B, row, l.caixa);
     sheet.text(C, row, l.plano);
     sheet.text(D, row, l.documento);

@@ -19,7 +19,10 @@ class ReportSheet {
  public:
   ReportSheet(xlsx::Workbook& workbook, std::string name) : workbook_(workbook), name_(std::move(name)) {}
   void text(std::uint32_t column, std::uint32_t row, std::string_view value);
+  // Every number of a report is an amount of money.
   void number(std::uint32_t column, std::uint32_t row, double value);
+  // A stored date as a real date; a text that is no date, as the page shows it.
+  void date(std::uint32_t column, std::uint32_t row, const std::string& stored, std::string_view lang);
 
  private:
   xlsx::Workbook& workbook_;

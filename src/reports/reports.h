@@ -23,6 +23,9 @@ struct ReportInput {
   std::string_view lang;
   const SessionUser& user;
   const FiltrosFluxo& filtros;
+  // The browser runs on this machine, so the page may also offer to open the
+  // workbook with a program here.
+  bool desktopOpen = false;
 };
 
 Result<> renderRelatorioListagem(db::Connection& conn, const ReportInput& in, const ReportSink& sink);

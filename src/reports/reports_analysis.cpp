@@ -96,7 +96,7 @@ Result<> renderRelatorioFluxoFuturo(db::Connection& conn, const ReportInput& in,
     w.raw("</tr>");
   }
   w.raw("</tbody></table>");
-  closeReportPage(w, lang, "fluxo_futuro", filtros);
+  closeReportPage(w, lang, "fluxo_futuro", filtros, in.desktopOpen);
   return {};
 }
 
@@ -188,7 +188,7 @@ Result<> renderRelatorioDRE(db::Connection& conn, const ReportInput& in, const R
   }
   moneyCell(w, lang, result, resultStyle(result, true));
   w.raw("</tr></tbody></table></div>");
-  closeReportPage(w, lang, "dre", in.filtros);
+  closeReportPage(w, lang, "dre", in.filtros, in.desktopOpen);
   return {};
 }
 
@@ -239,7 +239,7 @@ Result<> renderRelatorioCurvaABC(db::Connection& conn, const ReportInput& in, co
     w.raw("<td class=\"num\" style=\"font-weight:700\">100.00%</td><td colspan=\"2\"></td></tr>");
   }
   w.raw("</tbody></table>");
-  closeReportPage(w, lang, "curva_abc", in.filtros);
+  closeReportPage(w, lang, "curva_abc", in.filtros, in.desktopOpen);
   return {};
 }
 

@@ -81,7 +81,7 @@ Result<> renderRelatorioListagem(db::Connection& conn, const ReportInput& in, co
         .raw("</td></tr>");
   }
   w.raw("</tbody></table>");
-  closeReportPage(w, lang, "listagem", in.filtros);
+  closeReportPage(w, lang, "listagem", in.filtros, in.desktopOpen);
   return {};
 }
 
@@ -124,7 +124,7 @@ Result<> renderRelatorioSintetico(db::Connection& conn, const ReportInput& in, c
     w.raw("</tr>");
   }
   w.raw("</tbody></table>");
-  closeReportPage(w, lang, "sintetico", in.filtros);
+  closeReportPage(w, lang, "sintetico", in.filtros, in.desktopOpen);
   return {};
 }
 
@@ -230,7 +230,7 @@ Result<> renderRelatorioAnalitico(db::Connection& conn, const ReportInput& in, c
     w.raw("</tr>");
   }
   w.raw("</tbody></table>");
-  closeReportPage(w, lang, "analitico", in.filtros);
+  closeReportPage(w, lang, "analitico", in.filtros, in.desktopOpen);
   return {};
 }
 

@@ -3,54 +3,14 @@
 #include <algorithm>
 
 #include "repository/fluxo_queries.h"
+#include "repository/fluxo_rows.h"
+#include "ledger/running_balance.h"
 
 namespace {
 
-// Reads the 17 table columns in the order of the entry statements.
-void readTableColumns(const db::Statement& st, Fluxo& f) {
-  f.CodigoFluxo = st.getInt(0);
-  f.CodigoContas = st.getInt(1);
-  f.DataMovimento = st.getText(2);
-  f.NumeroDocumento = st.getText(3);
-  f.Historico = st.getText(4);
-  f.CodigoPlanoContas = st.getInt(5);
-  f.ValorEntrada = st.getDouble(6);
-  f.ValorSaida = st.getDouble(7);
-  f.DataOcorrencia = st.getText(8);
-  f.DataCadastro = st.getText(9);
-  f.Confirmacao = st.getInt(10);
-  f.Observacao = st.getText(11);
-  f.Usuario = st.getText(12);
-  f.DataAtualizacao = st.getText(13);
-  f.DataInclusao = st.getText(14);
-  f.Excluido = st.getText(15);
-  f.Conta = st.getText(16);
-}
-
-void readPageRow(const db::Statement& st, Fluxo& f) {
-  readTableColumns(st, f);
-  f.DescricaoPlano = st.getText(17);
-  f.CorFundoPlano = st.getText(18);
-  f.MnemonicoPlano = st.getText(19);
-  f.Cont = f.MnemonicoPlano;
-  f.DescricaoConta = st.getText(20);
-  f.CaixaNome = f.DescricaoConta;
-}
-
-Fluxo openingBalanceRow(const FiltrosFluxo& filtros, double saldo) {
-  return Fluxo{
-      .DataMovimento = filtros.PeriodoMovIni + " 00:00:00",
-      .NumeroDocumento = std::string("-"),
-      .Historico = std::string("SALDO ANTERIOR"),
-      .ValorEntrada = saldo >= 0 ? saldo : 0,
-      .ValorSaida = saldo >= 0 ? 0 : -saldo,
-      .CaixaNome = std::string("-"),
-      .DescricaoPlano = std::string("-"),
-      .Cont = std::string("SLD"),
-      .DescricaoConta = std::string("-"),
-      .IsSaldoRow = true,
-  };
-}
+using fluxo_rows::openingBalanceRow;
+using fluxo_rows::readPageRow;
+using fluxo_rows::readTableColumns;
 
 std::int64_t pageCount(std::int64_t rows) {
   std::int64_t pages = (rows + fluxo_sql::kPageSize - 1) / fluxo_sql::kPageSize;
@@ -171,6 +131,28 @@ Result<PaginaFluxos> FluxoRepository::GetFluxos(const FiltrosFluxo& filtros, con
   });
   if (!ran) return wrap("erro ao consultar fluxo", ran.error());
   return page;
+}
+
+Result<> FluxoRepository::ForEachFluxo(const FiltrosFluxo& filtros, const SessionUser& user,
+                                       const std::function<bool(const Fluxo&)>& onRow) {
+  auto ran = db_.readTransaction([&](db::Connection& conn) -> Result<> {
+    const WhereClause where = buildWhereClause(false, filtros, user);
+    RunningBalance balance(0);
+    if (!filtros.PeriodoMovIni.empty() && filtros.SaldoAnterior) {
+      Fluxo opening = openingBalanceRow(filtros, getSaldoAnterior(conn, filtros, user).Saldo);
+      balance = RunningBalance(opening.ValorEntrada - opening.ValorSaida);
+      balance.fill(opening);
+      if (!onRow(opening)) return {};
+    }
+    Fluxo f;
+    return conn.query(fluxo_sql::page(where, parseSortCols(filtros.SortCols)), where.Args, [&](db::Statement& st) {
+      readPageRow(st, f);
+      balance.fill(f);
+      return onRow(f);
+    });
+  });
+  if (!ran) return wrap("erro ao consultar fluxo", ran.error());
+  return {};
 }
 
 Totais FluxoRepository::GetSaldoAnterior(const FiltrosFluxo& filtros, const SessionUser& user) {

@@ -2,6 +2,7 @@
 // Entries of the cash-flow ledger: the filtered, sorted, paged listing with its
 // totals and balances, and the writes of the entry form.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ class FluxoRepository {
   // same text, situation, box, category and profile rules), the page's starting
   // balance and the rows are read in one transaction: they always agree.
   Result<PaginaFluxos> GetFluxos(const FiltrosFluxo& filtros, const SessionUser& user);
+
+  // Every row of the filtered listing in its order, without paging: the
+  // opening-balance row first when the page shows one, each with its running
+  // balance. onRow returns false to stop. One read transaction throughout, so
+  // the rows and their balances are one consistent picture; nothing is kept.
+  Result<> ForEachFluxo(const FiltrosFluxo& filtros, const SessionUser& user,
+                        const std::function<bool(const Fluxo&)>& onRow);
 
   // The opening balance alone: sums of the live entries before PeriodoMovIni
   // (zero when it is not a date); zero when they cannot be read.

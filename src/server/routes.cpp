@@ -60,6 +60,7 @@ void RegisterRoutes(Router& router, Server&) {
   router.handle("/fluxo/excluir", acting(user(handleExcluirFluxo)));
   router.handle("/fluxo/restaurar", acting(user(handleRestaurarFluxo)));
   router.handle("/api/export/csv", user(handleExportCSV));
+  router.handle("/fluxo/exportar", user(handleExportarFluxo));
   router.handle("/abrir_arquivo", acting(user(handleAbrirArquivo)));
   router.handleUploads("/importar_fluxo", acting(admin(handleImportarFluxo)));
   router.handle("/importar_fluxo/confirmacao", admin(handleConfirmacaoImportacao));

@@ -1,5 +1,6 @@
 #include "xlsx/blank_workbook.h"
 
+#include "xlsx/cell_styles.h"
 #include "xlsx/sheet_xml.h"
 
 namespace xlsx {
@@ -42,16 +43,6 @@ constexpr const char* kWorkbookRels =
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
     "</Relationships>";
 
-constexpr const char* kStyles =
-    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-    "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
-    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
-    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-    "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
-    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-    "</styleSheet>";
 
 }  // namespace
 
@@ -62,7 +53,7 @@ ZipPackage blankWorkbookPackage() {
   pkg.put("xl/workbook.xml", std::string(kDecl) + kWorkbook);
   pkg.put("xl/_rels/workbook.xml.rels", std::string(kDecl) + kWorkbookRels);
   pkg.put("xl/worksheets/sheet1.xml", SheetXml::blank());
-  pkg.put("xl/styles.xml", std::string(kDecl) + kStyles);
+  pkg.put("xl/styles.xml", std::string(stylesPart()));
   return pkg;
 }
 

@@ -235,20 +235,6 @@ void SheetXml::writeDimension() {
   dimChanged_ = false;
 }
 
-namespace {
-
-// Text as the XML writer would put it in element content.
-void appendEscaped(std::string& out, std::string_view text) {
-  while (!text.empty()) {
-    auto special = text.find_first_of("&<>");
-    out.append(text.substr(0, special));
-    if (special == std::string_view::npos) return;
-    out.append(text[special] == '&' ? "&amp;" : text[special] == '<' ? "&lt;" : "&gt;");
-    text.remove_prefix(special + 1);
-  }
-}
-
-}  // namespace
 
 void SheetXml::setText(CellRef ref, std::string_view text) {
   if (appendToTail(ref)) {
@@ -269,19 +255,25 @@ void SheetXml::setText(CellRef ref, std::string_view text) {
   t.append_child(pugi::node_pcdata).set_value(xmlSafeText(text).c_str());
 }
 
-Result<> SheetXml::setNumber(CellRef ref, double value) {
+Result<> SheetXml::setNumber(CellRef ref, double value, int style) {
   if (!std::isfinite(value)) return fail(ErrorKind::InvalidInput, "valor numérico inválido para a célula " + ref.text());
   const std::string number = fmt::format("{}", value);
   if (appendToTail(ref)) {
     widenDimension(ref);
     char r[16];
-    tail_.append("<").append(cellName_).append(" r=\"").append(ref.write(r)).append("\"><").append(vName_).append(">");
+    tail_.append("<").append(cellName_).append(" r=\"").append(ref.write(r)).append("\"");
+    if (style >= 0) tail_.append(" s=\"").append(std::to_string(style)).append("\"");
+    tail_.append("><").append(vName_).append(">");
     tail_.append(number).append("</").append(vName_).append("></").append(cellName_).append(">");
     return {};
   }
   flushTail();
   auto [c, created] = cell(ref);
   if (!created) clearCell(c);
+  if (style >= 0) {
+    auto s = c.attribute("s");
+    (s ? s : c.append_attribute("s")) = style;
+  }
   c.append_child(vName_.c_str()).append_child(pugi::node_pcdata).set_value(number.c_str());
   return {};
 }

@@ -24,7 +24,9 @@ class SheetXml {
 
   // An inline string, spaces kept; the cell keeps its style.
   void setText(CellRef ref, std::string_view text);
-  Result<> setNumber(CellRef ref, double value);
+  // A style of 0 or more (an index into the workbook's cell formats) replaces
+  // the cell's own; -1 keeps it.
+  Result<> setNumber(CellRef ref, double value, int style = -1);
 
   // Formulas keep their text and lose the value computed when the file was last
   // saved, so a reader that does not recalculate shows no stale figure.

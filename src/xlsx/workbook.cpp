@@ -283,6 +283,13 @@ Result<> Workbook::setNumber(std::string_view sheet, CellRef ref, double value) 
   return (*x)->setNumber(ref, value);
 }
 
+Result<> Workbook::setNumber(std::string_view sheet, CellRef ref, double value, CellStyle style) {
+  if (!insideSheet(ref)) return fail(ErrorKind::InvalidInput, "referência de célula inválida: " + ref.text());
+  auto x = cellSheet(sheet);
+  if (!x) return std::unexpected(x.error());
+  return (*x)->setNumber(ref, value, styleIndex(style));
+}
+
 void Workbook::markForRecalculation() {
   auto root = workbook_->document_element();
   auto calc = childNamed(root, "calcPr");

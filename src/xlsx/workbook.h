@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "xlsx/cell_styles.h"
 #include "xlsx/sheet_xml.h"
 #include "xlsx/xml_part.h"
 #include "xlsx/zip_package.h"
@@ -43,6 +44,9 @@ class Workbook {
   // The same by column and row, for callers that walk the sheet by position.
   Result<> setText(std::string_view sheet, CellRef ref, std::string_view text);
   Result<> setNumber(std::string_view sheet, CellRef ref, double value);
+  // A number in one of the formats of cell_styles.h; only for workbooks made
+  // by create(), whose style table those formats index.
+  Result<> setNumber(std::string_view sheet, CellRef ref, double value, CellStyle style);
 
   Result<std::string> bytes();
   // Writes beside the target and renames over it, so a failed save leaves an

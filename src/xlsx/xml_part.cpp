@@ -91,4 +91,14 @@ std::string xmlSafeText(std::string_view s) {
   return out;
 }
 
+void appendEscaped(std::string& out, std::string_view text) {
+  while (!text.empty()) {
+    auto special = text.find_first_of("&<>");
+    out.append(text.substr(0, special));
+    if (special == std::string_view::npos) return;
+    out.append(text[special] == '&' ? "&amp;" : text[special] == '<' ? "&lt;" : "&gt;");
+    text.remove_prefix(special + 1);
+  }
+}
+
 }  // namespace xlsx

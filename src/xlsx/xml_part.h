@@ -31,4 +31,8 @@ pugi::xml_attribute attributeNamed(pugi::xml_node node, std::string_view local);
 // stray byte in a user's text never makes the file unreadable.
 std::string xmlSafeText(std::string_view text);
 
+// Appends text as element content: "&", "<" and ">" escaped, nothing else
+// changed (pass it through xmlSafeText first).
+void appendEscaped(std::string& out, std::string_view text);
+
 }  // namespace xlsx

@@ -105,3 +105,33 @@ export function formatAmountForEditing(lang, amount) {
   if (decimals.length === 3) decimals += '0';
   return (x < 0 ? '-' : '') + whole + (lang === 'en' ? '.' : ',') + decimals;
 }
+
+// Money as every page shows it, the same text as the server's FormatCurrency
+// (src/i18n/format.h): "en" gives "$ 1234.50" and "-$ 12.30"; any other code
+// "1.234,50" and "-12,30" without a sign. Two decimals rounded as printf's
+// %.2f rounds the stored double: an exact tie (x.xx5 held exactly, as 0.125)
+// goes to the even digit. Not a finite number: "-".
+export function formatMoney(lang, amount) {
+  const v = Number(amount);
+  if (!Number.isFinite(v)) return '-';
+  const x = Math.abs(v);
+  let fixed = x.toFixed(2);
+  // Only multiples of 1/8 are exact ties at the third decimal; toFixed breaks them upward.
+  if (Number.isInteger(x * 8) && !Number.isInteger(x * 4)) {
+    const cents = Math.floor(x * 100);
+    fixed = ((cents % 2 === 0 ? cents : cents + 1) / 100).toFixed(2);
+  }
+  const sign = v < 0 ? '-' : '';
+  if (lang === 'en') return `${sign}$ ${fixed}`;
+  const [whole, decimals] = fixed.split('.');
+  return `${sign}${whole.replace(/\B(?=(\d{3})+(?!\d))/g, '.')},${decimals}`;
+}
+
+// Money with the currency sign the dashboard writes (the server's formatMoeda,
+// src/server/pages/template_functions.h): "R$ " before the Portuguese form,
+// the English form as it is, "$ " before any other.
+export function formatMoeda(lang, amount) {
+  if (lang === 'pt') return `R$ ${formatMoney(lang, amount)}`;
+  if (lang === 'en') return formatMoney(lang, amount);
+  return `$ ${formatMoney(lang, amount)}`;
+}

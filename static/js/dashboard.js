@@ -1,5 +1,8 @@
 // The dashboard's charts, drawn from the JSON blocks the server wrote into the
-// page, and the ways out of it (back link, ✕ and Escape).
+// page, and the ways out of it (back link, ✕ and Escape). Amounts in tooltips
+// and on the axis are written as the page's cards write them.
+import { formatMoeda } from './amount.js';
+
 (function () {
   'use strict';
 
@@ -53,11 +56,7 @@
   const evolucao = list('dash-evolucao');
   const labels = settings.labels || {};
 
-  const currency = new Intl.NumberFormat(settings.locale || 'pt-BR', {
-    style: 'currency',
-    currency: settings.currency || 'BRL',
-  });
-  const money = (value) => currency.format(Number(value) || 0);
+  const money = (value) => formatMoeda(settings.lang || 'pt', Number(value) || 0);
 
   // "2024-05-07" as 05/07 (month first) or 07/05.
   function dayLabel(iso) {
@@ -88,7 +87,8 @@
         responsive: true,
         maintainAspectRatio: false,
         plugins: {
-          legend: { position: 'right' },
+          // Beside the chart where there is room, under it on a phone, so no label is cut.
+          legend: { position: window.innerWidth < 600 ? 'bottom' : 'right' },
           tooltip: { callbacks: { label: (ctx) => `${ctx.label}: ${money(ctx.parsed)}` } },
         },
       },

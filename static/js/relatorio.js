@@ -1,4 +1,5 @@
-// Actions of a financial report page: print, open in Excel, help and close.
+// Actions of a financial report page: print, download the workbook (and, for
+// a browser on this machine, open it there), help and close.
 // The page hands its report type, its query string and two texts in the
 // #relatorio-dados JSON block.
 (function () {
@@ -42,10 +43,27 @@
     btn.appendChild(document.createTextNode(' ' + text));
   }
 
+  function enderecoDaPlanilha(abrir) {
+    var d = dados();
+    return '/relatorio_financeiro?' + (d.query || '') + '&exportar_excel=1' + (abrir ? '&abrir_excel=1' : '');
+  }
+
+  // The workbook of the report shown, downloaded by the browser that asked.
+  function baixarPlanilha() {
+    var a = document.createElement('a');
+    a.href = enderecoDaPlanilha(false);
+    a.setAttribute('download', '');
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+  }
+
+  // Also opens the saved copy with this machine's spreadsheet program; the
+  // server offers it only to a browser running on the same machine.
   function abrirNoExcel() {
     var d = dados();
-    var url = '/relatorio_financeiro?' + (d.query || '') + '&exportar_excel=1&abrir_excel=1';
-    var btn = document.querySelector('.btn-excel');
+    var url = enderecoDaPlanilha(true);
+    var btn = document.querySelector('.btn-open-here');
     var anterior = btn ? Array.prototype.slice.call(btn.childNodes) : [];
     if (btn) rotulo(btn, 'fa-solid fa-spinner fa-spin', d.opening || '');
     var xhr = new XMLHttpRequest();
@@ -63,7 +81,7 @@
     xhr.send();
   }
 
-  function exportarTabelaParaExcel() { abrirNoExcel(); }
+  function exportarTabelaParaExcel() { baixarPlanilha(); }
 
   function abrirAjudaDoRelatorio() {
     try {
@@ -81,9 +99,15 @@
   var actions = {
     print: function () { window.print(); },
     excel: exportarTabelaParaExcel,
+    'open-here': abrirNoExcel,
     help: abrirAjudaDoRelatorio,
     close: fecharRelatorio
   };
+  if (dados().desktop) {
+    var aqui = document.querySelector('.btn-open-here');
+    if (aqui) aqui.hidden = false;
+  }
+
   // Inside the main page's viewer, Escape leaves the report as the close button does.
   document.addEventListener('keydown', function (ev) {
     if (ev.key === 'Escape' && window.parent && window.parent !== window) {

@@ -27,7 +27,7 @@ const painted = (frame, id) => frame.$eval(`#${id}`, (c) => {
   return false;
 });
 
-for (const [lang, title] of [['pt', 'Painel Financeiro'], ['en', 'Financial Dashboard'], ['es', 'Panel Financiero']]) {
+for (const [lang, title] of [['pt', 'Painel Financeiro'], ['en', 'Financial Dashboard'], ['es', 'Panel financiero']]) {
   test(`the dashboard draws its three charts (${lang})`, async () => {
     const page = await L.page({ lang });
     const requests = [];
@@ -45,6 +45,12 @@ for (const [lang, title] of [['pt', 'Painel Financeiro'], ['en', 'Financial Dash
     assert.match(await frame.textContent('h1'), new RegExp(title));
     for (const id of ['chart-evolucao', 'chart-despesas', 'chart-receitas'])
       assert.equal(await painted(frame, id), true, `${id} is empty`);
+    // The money axis reads as the page's cards: R$ in Portuguese, $ with the decimal comma in Spanish.
+    const axis = await frame.evaluate(() => Object.values(window.Chart.instances)
+      .find((c) => c.config.type === 'line').scales.y.ticks.map((t) => t.label));
+    const moneyForm = { pt: /^R\$ -?\d{1,3}(\.\d{3})*,\d\d$/, en: /^-?\$ \d+\.\d\d$/, es: /^\$ -?\d{1,3}(\.\d{3})*,\d\d$/ }[lang];
+    assert.ok(axis.length > 1);
+    for (const label of axis) assert.match(label, moneyForm);
     assert.ok(requests.every((u) => u.startsWith(L.server.baseUrl)), 'nothing is loaded from elsewhere');
     assert.deepEqual(page.errors, []);
 

@@ -26,7 +26,7 @@ TEST(AuthLoginHttp, LanguageChosenOnTheLoginPageCarriesIntoTheSession) {
     const char* lang;
     const char* button;
   };
-  for (const Case& c : {Case{"pt", "Entrar"}, Case{"en", "Log In"}, Case{"es", "Iniciar Sesión"}}) {
+  for (const Case& c : {Case{"pt", "Entrar"}, Case{"en", "Log In"}, Case{"es", "Iniciar sesión"}}) {
     auto page = s.client().Get(std::string("/login?set_lang=") + c.lang);
     ASSERT_TRUE(page);
     EXPECT_EQ(testing_support::setCookieValue(page, "varlo_lang").rfind(std::string("varlo_lang=") + c.lang + ";", 0), 0u)

@@ -89,7 +89,7 @@ TEST_F(CleanupHttp, FormDemoLoadHandsTheSessionToTheDemoAdministrator) {
   EXPECT_EQ(r->status, 200);
   EXPECT_NE(r->body.find("Demo Database generated successfully in English!"), std::string::npos);
   EXPECT_NE(r->body.find(R"(id="cl-summary")"), std::string::npos);
-  EXPECT_NE(r->body.find("48 registros"), std::string::npos);
+  EXPECT_NE(r->body.find("48 entries"), std::string::npos) << "the summary in the page's language";
   EXPECT_NE(r->body.find("English (US)"), std::string::npos);
   EXPECT_NE(r->body.find(R"(data-changed="1")"), std::string::npos);
   EXPECT_EQ(r->body.find("op-demo-pw"), std::string::npos);

@@ -102,7 +102,11 @@ TEST_F(ReportWorkbookHttp, DownloadHeadersSavedCopyAndSheet) {
   auto cells = json["cells"]["Report"];
   // Open entries only, and none of the administrator-only box, while A3
   // describes the cleared-only request.
-  EXPECT_EQ(cells["A6"], "04/01/2024");
+  // The due date is a real date, the amounts carry a money format.
+  EXPECT_EQ(cells["A6"], "2024-04-01 00:00:00");
+  EXPECT_EQ(json["types"]["Report"]["A6"], "datetime");
+  EXPECT_EQ(json["formats"]["Report"]["F6"], "#,##0.00");
+  EXPECT_EQ(json["formats"]["Report"]["F8"], "#,##0.00");
   EXPECT_EQ(cells["B6"], "Caixa <Loja> & Cia");
   EXPECT_EQ(cells["E6"], "Venda \"à vista\"");
   EXPECT_EQ(cells["F6"], 150.5);

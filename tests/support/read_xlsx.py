@@ -6,7 +6,10 @@ sheets: names in order; cells: per sheet, every non-empty cell as stored
 formula cell (null when the file carries none); formats: per sheet, number
 formats other than General; print_areas: per sheet, the ranges of the print area that
 the reader tied to that sheet; names: workbook-level
-defined names. Given several paths it prints a JSON list, one such object per
+defined names; types: per sheet, the Python type the reader gave each
+non-empty cell ("datetime", "float", "int", "str"...); freeze: per sheet, the
+top-left cell of the unfrozen pane, or null; widths: per sheet, the set
+column widths by column letter. Given several paths it prints a JSON list, one such object per
 workbook, so that a test reading many files starts the reader once.
 """
 import json
@@ -17,14 +20,16 @@ import openpyxl
 def read(path):
     book = openpyxl.load_workbook(path)
     cached_book = openpyxl.load_workbook(path, data_only=True)
-    out = {"sheets": book.sheetnames, "cells": {}, "cached": {}, "formats": {}, "print_areas": {}, "names": {}}
+    out = {"sheets": book.sheetnames, "cells": {}, "cached": {}, "formats": {}, "print_areas": {}, "names": {},
+           "types": {}, "freeze": {}, "widths": {}}
     for ws in book.worksheets:
-        cells, cached, formats = {}, {}, {}
+        cells, cached, formats, types = {}, {}, {}, {}
         for row in ws.iter_rows():
             for c in row:
                 if c.value is None:
                     continue
                 v = c.value
+                types[c.coordinate] = type(v).__name__
                 if not isinstance(v, (str, int, float, bool)):
                     v = str(v)
                 cells[c.coordinate] = v
@@ -35,6 +40,9 @@ def read(path):
         out["cells"][ws.title] = cells
         out["cached"][ws.title] = cached
         out["formats"][ws.title] = formats
+        out["types"][ws.title] = types
+        out["freeze"][ws.title] = ws.freeze_panes
+        out["widths"][ws.title] = {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth}
         if ws.print_area:
             area = ws.print_area
             out["print_areas"][ws.title] = area if isinstance(area, str) else ",".join(area)

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "backup_test_db.h"
+#include "i18n/format.h"
 #include "maintenance/backup_files.h"
 
 namespace fs = std::filesystem;
@@ -15,13 +16,23 @@ using testing_support::BackupStoreTest;
 
 namespace {
 
-TEST(BackupSizes, DisplayUnits) {
+TEST(BackupSizes, DisplayUnitsInThePageLanguage) {
   struct {
     std::int64_t bytes;
-    const char* text;
-  } cases[] = {{0, "0 B"}, {1023, "1023 B"}, {1024, "1.00 KB"}, {1048575, "1024.00 KB"}, {1048576, "1.00 MB"},
-               {5 * 1048576 + 524288, "5.50 MB"}};
-  for (const auto& c : cases) EXPECT_EQ(backup_files::formatSize(c.bytes), c.text) << c.bytes;
+    const char* en;
+    const char* pt;
+  } cases[] = {{0, "0 B", "0 B"},
+               {1023, "1023 B", "1023 B"},
+               {1024, "1.00 KB", "1,00 KB"},
+               {65536, "64.00 KB", "64,00 KB"},
+               {1048575, "1024.00 KB", "1024,00 KB"},
+               {1048576, "1.00 MB", "1,00 MB"},
+               {5 * 1048576 + 524288, "5.50 MB", "5,50 MB"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(i18n::FormatBytes("en", c.bytes), c.en) << c.bytes;
+    EXPECT_EQ(i18n::FormatBytes("pt", c.bytes), c.pt) << c.bytes;
+    EXPECT_EQ(i18n::FormatBytes("es", c.bytes), c.pt) << c.bytes;
+  }
 }
 
 class Diagnostics : public BackupStoreTest {
@@ -56,7 +67,7 @@ TEST_F(Diagnostics, SoundWritableDatabaseIsHealthy) {
   EXPECT_EQ(d.FkErrorsCount, 0);
   EXPECT_TRUE(d.IsWritable);
   EXPECT_TRUE(d.IsHealthy);
-  EXPECT_EQ(d.SizeFormatted, backup_files::formatSize(static_cast<std::int64_t>(fs::file_size(dbPath_))));
+  EXPECT_EQ(d.SizeFormatted, i18n::FormatBytes("pt", static_cast<std::int64_t>(fs::file_size(dbPath_))));
   EXPECT_EQ(d.TamanhoDbAtual, d.SizeFormatted);
   EXPECT_NE(d.DbLastModified, "-");
   EXPECT_TRUE(d.TableCounts.contains("fluxo"));

@@ -64,8 +64,8 @@ TEST_F(DashboardPageTest, SelectionTextsCountEveryReceivedValue) {
     const char *caixaText, *planoText;
   } cases[] = {
       {"en", {}, {}, "All Cash Boxes", "All Categories"},
-      {"en", {"2", "5"}, {"1"}, "2 Account(s) Selected", "1 Category(ies) Selected"},
-      {"en", {""}, {" ", ""}, "1 Account(s) Selected", "2 Category(ies) Selected"},
+      {"en", {"2", "5"}, {"1"}, "2 Cash Box(es) Selected", "1 Category(ies) Selected"},
+      {"en", {""}, {" ", ""}, "1 Cash Box(es) Selected", "2 Category(ies) Selected"},
       {"pt", {"3", "", "4"}, {}, "3 Caixa(s) Selecionado(s)", nullptr},
   };
   for (const auto& c : cases) {
@@ -139,11 +139,11 @@ DashboardData sampleData() {
 
 TEST_F(DashboardPageTest, PageRendersInEveryLanguage) {
   struct Case {
-    const char *lang, *locale, *currency, *entrada, *inicio;
+    const char *lang, *entrada, *inicio;
   } cases[] = {
-      {"pt", "pt-BR", "BRL", "R$ 1.234,50", "01/03/2024"},
-      {"en", "en-US", "USD", "$ 1234.50", "03/01/2024"},
-      {"es", "pt-BR", "BRL", "$ 1.234,50", "01/03/2024"},
+      {"pt", "R$ 1.234,50", "01/03/2024"},
+      {"en", "$ 1234.50", "03/01/2024"},
+      {"es", "$ 1.234,50", "01/03/2024"},
   };
   for (const auto& c : cases) {
     const DashboardPage p = makeDashboardPage(sampleData(), {{"data_ini", "2024-03-01"}, {"caixas[]", "2"}}, c.lang);
@@ -178,8 +178,8 @@ TEST_F(DashboardPageTest, PageRendersInEveryLanguage) {
     EXPECT_EQ(html.find("https://"), std::string::npos);
 
     const auto settings = jsonBlock(html, "dash-settings");
-    EXPECT_EQ(settings["locale"], c.locale);
-    EXPECT_EQ(settings["currency"], c.currency);
+    // The charts format money in the page's language, as the cards do.
+    EXPECT_EQ(settings["lang"], c.lang);
     EXPECT_EQ(settings["monthFirst"], std::string(c.lang) == "en");
     EXPECT_EQ(settings["labels"]["entradas"], i18n::T(c.lang, "col_entry"));
     EXPECT_EQ(settings["labels"]["saidas"], i18n::T(c.lang, "col_exit"));

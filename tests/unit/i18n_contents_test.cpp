@@ -125,9 +125,9 @@ TEST(I18nContents, FixedTexts) {
        "Recria 2 contas básicas no idioma selecionado", nullptr},
       {"cleanup_clean_feat_chart", "Creates simplified chart of accounts (13 categories)",
        "Cria plano de contas básico simplificado (13 categorias)", nullptr},
-      {"top_expenses_by_account", "Top 10 Expenses by Account", "Top 10 Despesas por Plano de Contas", nullptr},
-      {"top_incomes_by_account", "Top 10 Revenues by Account", "Top 10 Receitas por Plano de Contas", nullptr},
-      {"field_type", "Type (D/C):", "Tipo (D/R):", nullptr},
+      {"top_expenses_by_account", "Top 10 Expenses by Category", "Top 10 Despesas por Plano de Contas", nullptr},
+      {"top_incomes_by_account", "Top 10 Income by Category", "Top 10 Receitas por Plano de Contas", nullptr},
+      {"field_type", "Type (D/R):", "Tipo (D/R):", nullptr},
       {"col_status", "Status", "OK", nullptr},
       {"filter_label", "Filter ->>>", "Filtro ->>>", nullptr},
       {"result_total", "RESULT->", "RESULTADO->", nullptr},
@@ -144,7 +144,7 @@ TEST(I18nContents, FixedTexts) {
       {"auth_passwords_dont_match", "Passwords do not match.", "As senhas não conferem.", nullptr},
       {"auth_admin_registered_success", "Administrator registered successfully. Please log in.",
        "Administrador cadastrado com sucesso. Faça login agora.", nullptr},
-      {"cash_boxes_selected", ":count Account(s) Selected", ":count Caixa(s) Selecionado(s)", nullptr},
+      {"cash_boxes_selected", ":count Cash Box(es) Selected", ":count Caixa(s) Selecionado(s)", nullptr},
       {"plans_selected", ":count Category(ies) Selected", ":count Plano(s) Selecionado(s)", nullptr},
       {"selected_count", ":count selected", ":count selecionados", nullptr},
       {"template_file_not_found", "Could not find template file: \":file\" on server.",
@@ -171,7 +171,7 @@ TEST(I18nContents, FixedTexts) {
 
 TEST(I18nContents, LookupThroughT) {
   i18n::LoadDictionaries("/nonexistent/varlo/lang");
-  EXPECT_EQ(i18n::T("en", "cash_boxes_selected", {{"count", "3"}}), "3 Account(s) Selected");
+  EXPECT_EQ(i18n::T("en", "cash_boxes_selected", {{"count", "3"}}), "3 Cash Box(es) Selected");
   EXPECT_EQ(i18n::T("pt", "cash_boxes_selected", {{"count", "3"}}), "3 Caixa(s) Selecionado(s)");
   EXPECT_EQ(i18n::T("es", "cleanup_clean_confirm_label"), "Para confirmar, escriba LIMPIAR:");
   EXPECT_EQ(i18n::T("en", "cleanup_clean_confirm_label"), "To confirm, type CLEAN:");

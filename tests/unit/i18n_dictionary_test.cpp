@@ -113,7 +113,7 @@ TEST_F(I18nDictionary, LanguageFoldingAndFallbacks) {
   const LookupCase cases[] = {
       {"en", "app_title", "Varlo - Cash Flow Management"},
       {"EN", "app_title", "Varlo - Cash Flow Management"},
-      {"Es", "back_to_system", "Volver al Sistema"},
+      {"Es", "back_to_system", "Volver al sistema"},
       {"pt", "app_title", "Varlo - Fluxo de Caixa"},
       {"fr", "app_title", "Varlo - Fluxo de Caixa"},
       {"", "app_title", "Varlo - Fluxo de Caixa"},
@@ -129,7 +129,7 @@ TEST_F(I18nDictionary, LanguageFoldingAndFallbacks) {
 
 TEST_F(I18nDictionary, Placeholders) {
   EXPECT_EQ(i18n::T("en", "selected_count", {{"count", "3"}}), "3 selected");
-  EXPECT_EQ(i18n::T("en", "cash_boxes_selected", {{"count", "3"}}), "3 Account(s) Selected");
+  EXPECT_EQ(i18n::T("en", "cash_boxes_selected", {{"count", "3"}}), "3 Cash Box(es) Selected");
   EXPECT_EQ(i18n::T("pt", "cash_boxes_selected", {{"count", "3"}}), "3 Caixa(s) Selecionado(s)");
   EXPECT_EQ(i18n::T("en", "query_item_execution_error", {{"item", "2"}, {"prog", "7"}, {"msg", "no such table"}}),
             "Could not execute query for item 2 (Prog 7): no such table");

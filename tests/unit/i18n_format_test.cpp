@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+
+#include <nlohmann/json.hpp>
 
 #include "i18n/format.h"
 
@@ -44,6 +47,20 @@ TEST(I18nFormatCurrency, PerLanguage) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(i18n::FormatCurrency(c.lang, c.amount), c.want) << c.lang << " " << c.amount;
+  }
+}
+
+// The table the page's money script is checked against too: page and server
+// write every amount the same way.
+TEST(I18nFormatCurrency, SharedCasesWithThePages) {
+  std::ifstream in(std::string(VARLO_SOURCE_DIR) + "/tests/data/money_cases.json");
+  ASSERT_TRUE(in);
+  const auto table = nlohmann::json::parse(in);
+  ASSERT_FALSE(table["cases"].empty());
+  for (const auto& c : table["cases"]) {
+    const auto& a = c["amount"];
+    const double amount = a.is_number() ? a.get<double>() : std::stod(a.get<std::string>());
+    EXPECT_EQ(i18n::FormatCurrency(c["lang"].get<std::string>(), amount), c["text"].get<std::string>()) << c.dump();
   }
 }
 

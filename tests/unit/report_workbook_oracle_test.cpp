@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <variant>
@@ -107,7 +108,21 @@ class ReportWorkbookOracle : public OracleLedger {
   std::string t(std::string_view key, const std::map<std::string, std::string>& p = {}) const {
     return i18n::T(lang_, key, p);
   }
-  std::string date(const Value& v) const { return i18n::FormatDate(lang_, textOr(v, ""), false); }
+  // A stored date that is a real calendar date is a date cell, which the
+  // reader shows as "YYYY-MM-DD 00:00:00" (the day, without its time); any
+  // other text stays as the page shows it.
+  std::string date(const Value& v) const {
+    const std::string s = textOr(v, "");
+    static const std::regex form(R"(^(\d{4})-(\d{2})-(\d{2})([ T]\d{2}:\d{2}:\d{2}(\.\d+)?Z?)?$)");
+    std::smatch m;
+    if (std::regex_match(s, m, form)) {
+      const std::chrono::year_month_day ymd{std::chrono::year{std::stoi(m[1])},
+                                            std::chrono::month{static_cast<unsigned>(std::stoi(m[2]))},
+                                            std::chrono::day{static_cast<unsigned>(std::stoi(m[3]))}};
+      if (ymd.ok()) return s.substr(0, 10) + " 00:00:00";
+    }
+    return i18n::FormatDate(lang_, s, false);
+  }
 
   // ---- expected sheets: the three fixed rows, then each layout ----
 

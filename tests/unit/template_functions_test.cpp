@@ -117,14 +117,17 @@ TEST(TemplateFunctions, FmtBytes) {
       {0, "0 B"},
       {512, "512 B"},
       {1023, "1023 B"},
-      {1024, "1.0 KB"},
-      {1536, "1.5 KB"},
-      {1048575, "1024.0 KB"},  // still below one MB: rounds up within KB
+      {1024, "1.00 KB"},
+      {1536, "1.50 KB"},
+      {1048575, "1024.00 KB"},  // still below one MB: rounds up within KB
       {1048576, "1.00 MB"},
       {1572864, "1.50 MB"},
       {5368709120, "5120.00 MB"},
   };
-  for (const auto& c : cases) EXPECT_EQ(fmtBytes(c.bytes), c.want) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(fmtBytes("en", c.bytes), c.want) << c.bytes;
+  // Other languages write the decimal comma.
+  EXPECT_EQ(fmtBytes("pt", 1536), "1,50 KB");
+  EXPECT_EQ(fmtBytes("es", 1572864), "1,50 MB");
 }
 
 // Where a single-quoted script string would end: the index of the first

@@ -616,7 +616,7 @@ return [
     'repair_confirm_locks'                  => 'Deseja executar o checkpoint e liberar travas residuais?',
     'repair_safety_backup'                  => 'Backup de segurança:',
     'repair_opt_done'                       => 'Otimização e reindexação concluídas com sucesso!',
-    'repair_space_saved'                    => 'Espaço economizado: :size KB.',
+    'repair_space_saved'                    => 'Espaço economizado: :size.',
     'repair_opt_error'                      => 'Erro durante otimização:',
     'repair_locks_done'                     => 'Travas e conexões liberadas com sucesso!',
     'repair_locks_cleaned'                  => 'Arquivos limpos:',
@@ -796,4 +796,59 @@ return [
     'stmt_mapping_incomplete'               => 'Indique pelo menos a coluna da data e a do valor (ou as de entrada e saída).',
     'stmt_nothing_to_import'                => 'Nenhuma linha será importada.',
     'stmt_network_error'                    => 'Falha de comunicação com o programa.',
+    // Export of what is on screen (ledger)
+    'action_export_screen'                  => 'Da tela',
+    'action_export_screen_csv'              => 'CSV',
+    'action_export_screen_xlsx'             => 'Excel',
+    'export_screen_csv_title'               => 'Exportar o que está na tela: todas as linhas do filtro, na ordem da grade (CSV)',
+    'export_screen_xlsx_title'              => 'Exportar o que está na tela: todas as linhas do filtro, na ordem da grade (Excel .xlsx)',
+    'export_sheet_name'                     => 'Lançamentos',
+    'export_totals_row'                     => 'TOTAIS',
+    'export_file_stem'                      => 'fluxo_de_caixa',
+    'export_unknown_format'                 => 'Formato de exportação desconhecido: use csv ou xlsx.',
+    'export_failed'                         => 'Não foi possível exportar: :msg',
+
+    // Workbooks reach the browser that asked
+    'report_open_here'                      => 'Abrir neste computador',
+    'report_workbook_of'                    => 'Planilha do relatório:',
+    'desktop_open_local_only'               => 'Abrir um arquivo com um programa deste computador só é possível no próprio computador onde o Varlo roda; use o download.',
+
+    // Ledger on a phone: filter chips, cards, keyboard
+    'active_filters'                        => 'Filtros ativos',
+    'filter_chip_remove'                    => 'Remover o filtro :filter',
+    'filter_chips_clear'                    => 'Limpar todos',
+    'skip_to_entries'                       => 'Ir para os lançamentos',
+    'action_add_shortcut'                   => 'Novo lançamento (Alt+N)',
+    'printed_at'                            => 'Impresso em',
+
+    // Messages that were written in the program
+    'cleanup_demo_confirm_error'            => 'Para confirmar a geração da base de demonstração, digite exatamente a palavra DEMO.',
+    'cleanup_clean_confirm_error'           => 'Para confirmar o reset e limpeza da base, digite a palavra LIMPAR (ou CLEAN / LIMPIAR).',
+    'cleanup_demo_error'                    => 'Erro ao gerar base de demonstração: :msg',
+    'cleanup_clean_error'                   => 'Erro ao zerar base de dados: :msg',
+    'open_file_not_given'                   => 'Arquivo não especificado',
+    'open_file_not_allowed'                 => 'Acesso não permitido',
+    'open_file_not_found'                   => 'Arquivo não encontrado: :msg',
+    'open_file_not_a_file'                  => 'não é um arquivo',
+    'cleanup_count_entries'                 => ':count registros',
+    'cleanup_count_boxes'                   => ':count contas',
+    'cleanup_count_categories'              => ':count categorias',
+    'cleanup_count_entries_removed'         => ':count registros removidos',
+    'cleanup_count_basic_boxes'             => ':count contas básicas',
+    'cleanup_count_basic_categories'        => ':count categorias essenciais',
+
+    // One word per concept (docs/glossary.md)
+    'field_category'                        => 'Plano de Contas',
+    'auth_exit_program'                     => 'Sair',
+
+    // Import messages that were written in the program
+    'import_error_admin_only'               => 'Acesso restrito ao administrador',
+    'import_error_method'                   => 'Método não permitido',
+    'import_error_form'                     => 'Arquivo muito grande ou formulário inválido: :msg',
+    'import_error_not_multipart'            => 'o formulário não é multipart/form-data',
+    'import_error_no_legacy_file'           => 'Arquivo \'parvel.mdb\' não foi encontrado na pasta da aplicação. Selecione o arquivo no seu computador para enviar.',
+    'import_error_no_file'                  => 'Nenhum arquivo enviado. Selecione um arquivo .mdb ou .csv.',
+    'import_error_format'                   => 'Formato não suportado (:ext). Envie um arquivo .mdb, .accdb ou .csv.',
+    'import_error_temporary'                => 'Erro ao criar arquivo temporário: :msg',
+    'import_error_saving'                   => 'Erro ao salvar arquivo enviado: :msg',
 ];

@@ -5,13 +5,12 @@
 #include "core/html_text.h"
 #include "core/strings.h"
 #include "i18n/dictionary.h"
+#include "i18n/format.h"
 #include "http/helpers.h"
 
 namespace {
 
 bool flag(const http::Request& req, const char* field) { return http::formValue(req, field) == "1"; }
-
-std::string kb(std::int64_t bytes) { return fmt::format("{:.2f}", static_cast<double>(bytes) / 1024.0); }
 
 // The shield line naming the safety backup, under every repair message.
 std::string safetyLine(const std::string& lang, const std::string& backup) {
@@ -60,7 +59,7 @@ BackupActionResult runBackupActions(BackupRepository& repo, const http::Request&
       failWith("backup", T("backup_error_execution", {{"msg", copy.error().message}}));
     else
       succeed("backup", html::escape(T("backup_success") + " " +
-                                     T("backup_generated_file", {{"file", copy->Nome}, {"size", kb(copy->Tamanho) + " KB"}})));
+                                     T("backup_generated_file", {{"file", copy->Nome}, {"size", i18n::FormatBytes(lang, copy->Tamanho)}})));
   }
   if (flag(req, "executar_restauracao")) {
     std::string name = str::trim(http::formValue(req, "arquivo_backup"));
@@ -82,7 +81,7 @@ BackupActionResult runBackupActions(BackupRepository& repo, const http::Request&
     } else {
       std::int64_t saved = std::max<std::int64_t>(0, r->TamanhoAntes - r->TamanhoDepois);
       succeed("repair", strong(T("repair_opt_done")) + " " +
-                            html::escape(T("repair_space_saved", {{"size", kb(saved)}})) + safetyLine(lang, r->Backup));
+                            html::escape(T("repair_space_saved", {{"size", i18n::FormatBytes(lang, saved)}})) + safetyLine(lang, r->Backup));
     }
   }
   if (flag(req, "acao_limpar_locks")) {

@@ -60,8 +60,7 @@ void runAction(RequestContext& ctx, const Action& a, CleanupOutcome& out) {
   out.msgError.clear();
   out.resultado.reset();
   if (!confirmed(a, http::formValue(ctx.req, a.confirmationField))) {
-    out.msgError = a.demo ? "Para confirmar a geração da base de demonstração, digite exatamente a palavra DEMO."
-                          : "Para confirmar o reset e limpeza da base, digite a palavra LIMPAR (ou CLEAN / LIMPIAR).";
+    out.msgError = i18n::T(out.lang, a.demo ? "cleanup_demo_confirm_error" : "cleanup_clean_confirm_error");
     return;
   }
   const std::string lang = chosenLanguage(http::formValue(ctx.req, a.languageField));
@@ -75,7 +74,7 @@ void runAction(RequestContext& ctx, const Action& a, CleanupOutcome& out) {
         return;
       }
     }
-    out.msgError = (a.demo ? "Erro ao gerar base de demonstração: " : "Erro ao zerar base de dados: ") + r.error().message;
+    out.msgError = i18n::T(out.lang, a.demo ? "cleanup_demo_error" : "cleanup_clean_error", {{"msg", r.error().message}});
     return;
   }
   reissueSession(ctx, a.demo, lang);

@@ -31,6 +31,7 @@ void handleConfirmarFluxo(RequestContext& ctx);
 void handleExcluirFluxo(RequestContext& ctx);
 void handleRestaurarFluxo(RequestContext& ctx);
 void handleExportCSV(RequestContext& ctx);
+void handleExportarFluxo(RequestContext& ctx);
 
 // dashboard.cpp
 void handleDashboard(RequestContext& ctx);

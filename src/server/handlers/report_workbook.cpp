@@ -29,6 +29,9 @@ void handleReportWorkbook(RequestContext& ctx, const reports::ReportParams& para
     return;
   }
   output_access::recordWriter(ctx, exported->savedPath);
-  if (params.value("abrir_excel") == "1" && !exported->savedPath.empty()) (void)OpenFileInOS(exported->savedPath);  // the download follows either way
+  // Only a browser on this machine may have the workbook opened here; every
+  // browser gets the download either way.
+  if (params.value("abrir_excel") == "1" && http::isLoopback(ctx.req) && !exported->savedPath.empty())
+    (void)OpenFileInOS(exported->savedPath);
   http::sendWorkbook(ctx.res, std::move(exported->bytes), exported->downloadName);
 }

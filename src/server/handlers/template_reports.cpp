@@ -194,12 +194,17 @@ void handleRelatorios(RequestContext& ctx) {
   }
 
   RelatoriosPage page = pageData(ctx, numero, lang, modal);
+  // A workbook is opened with a program of this machine only for a browser
+  // that runs on it; any other browser asking to open it gets the download.
+  page.DesktopOpen = http::isLoopback(req);
   if (page.MostrarSqlModal && page.Selecionada && !page.Itens.empty()) {
-    const bool abrir = queryElseBody(req, "abrir_excel") == "1";
+    const bool pedidoAbrir = queryElseBody(req, "abrir_excel") == "1";
+    const bool abrir = pedidoAbrir && page.DesktopOpen;
+    const bool baixar = http::queryValue(req, "baixar_excel") == "1" || (pedidoAbrir && !abrir);
     ProgramacaoRunRequest run{*page.Selecionada, page.Itens, page.DataInicial, page.DataFinal, ctx.user, lang, abrir};
     ProgramacaoRunOutcome outcome = RunProgramacao(repo, run, OpenFileInOS, std::chrono::system_clock::now());
     output_access::recordWriter(ctx, outcome.ArquivoGerado);
-    if (!abrir && http::queryValue(req, "baixar_excel") == "1" && outcome.Workbook)
+    if (!abrir && baixar && outcome.Workbook)
       return sendWorkbook(ctx, *outcome.Workbook, *page.Selecionada);
     page.ResultadoConsulta = outcome.Resultado;
     page.ErroConsulta = outcome.Erro;
@@ -210,26 +215,30 @@ void handleRelatorios(RequestContext& ctx) {
 }
 
 void handleAbrirArquivo(RequestContext& ctx) {
+  const std::string lang = i18n::NormalizeLang(ctx.user.Lang);
   std::string arquivo = str::trim(http::queryValue(ctx.req, "arquivo"));
   if (arquivo.empty()) arquivo = str::trim(bodyValue(ctx.req, "arquivo"));
-  if (arquivo.empty()) return http::sendRaw(ctx.res, 400, "Arquivo não especificado", "text/plain; charset=utf-8");
+  if (arquivo.empty()) return http::sendRaw(ctx.res, 400, i18n::T(lang, "open_file_not_given"), "text/plain; charset=utf-8");
+  // Only a browser on this machine may start a program here.
+  if (!http::isLoopback(ctx.req))
+    return http::sendRaw(ctx.res, 403, i18n::T(lang, "desktop_open_local_only"), "text/plain; charset=utf-8");
   const auto path = openablePath(arquivo);
-  if (!path) return http::sendRaw(ctx.res, 403, "Acesso não permitido", "text/plain; charset=utf-8");
+  if (!path) return http::sendRaw(ctx.res, 403, i18n::T(lang, "open_file_not_allowed"), "text/plain; charset=utf-8");
   const std::string folder = path->substr(0, path->find('/'));
   // Backups are the administrators'; of the workbooks an ordinary user opens
   // only those his own requests wrote.
   if (!ctx.user.isAdmin() && (folder != "saida" || !output_access::mayReach(ctx, path->substr(folder.size() + 1))))
-    return http::sendRaw(ctx.res, 403, "Acesso não permitido", "text/plain; charset=utf-8");
+    return http::sendRaw(ctx.res, 403, i18n::T(lang, "open_file_not_allowed"), "text/plain; charset=utf-8");
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(*path, ec);
   if (ec || !std::filesystem::exists(status)) {
-    const std::string why = ec ? ec.message() : std::string("não é um arquivo");
-    return http::sendRaw(ctx.res, 404, "Arquivo não encontrado: " + why, "text/plain; charset=utf-8");
+    const std::string why = ec ? ec.message() : i18n::T(lang, "open_file_not_a_file");
+    return http::sendRaw(ctx.res, 404, i18n::T(lang, "open_file_not_found", {{"msg", why}}), "text/plain; charset=utf-8");
   }
   // A link planted in the folder could hand any file of the machine to the
   // desktop's opener: only plain files that really lie inside are opened.
   if (!contained_file::isPlainFileInside(folder, *path))
-    return http::sendRaw(ctx.res, 403, "Acesso não permitido", "text/plain; charset=utf-8");
+    return http::sendRaw(ctx.res, 403, i18n::T(lang, "open_file_not_allowed"), "text/plain; charset=utf-8");
   if (auto opened = OpenFileInOS(*path); !opened) {
     http::sendJson(ctx.res, nlohmann::ordered_json{{"success", false}, {"error", opened.error().message}}, 500);
     return;

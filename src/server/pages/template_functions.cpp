@@ -85,11 +85,7 @@ std::string confirmacaoLabel(std::string_view value, std::string_view lang) {
   return i18n::T(lang, "all");
 }
 
-std::string fmtBytes(std::int64_t bytes) {
-  if (bytes < 1024) return fmt::format("{} B", bytes);
-  if (bytes >= 1048576) return fmt::format("{:.2f} MB", static_cast<double>(bytes) / 1048576.0);
-  return fmt::format("{:.1f} KB", static_cast<double>(bytes) / 1024.0);
-}
+std::string fmtBytes(const std::string& lang, std::int64_t bytes) { return i18n::FormatBytes(lang, bytes); }
 
 std::string resolveCodes(std::string_view codes, const std::function<std::optional<std::string>(std::int64_t)>& name) {
   std::vector<std::string> out;

@@ -67,8 +67,8 @@ bool hasItemInCSV(std::int64_t code, std::string_view csv);
 std::string campoTabelaLabel(std::string_view field, std::string_view lang);
 std::string confirmacaoLabel(std::string_view value, std::string_view lang);
 
-// "512 B", "2.0 KB", "1.50 MB"; always with a decimal point.
-std::string fmtBytes(std::int64_t bytes);
+// "512 B", "2.00 KB", "1.50 MB" in the language's decimal separator (i18n::FormatBytes).
+std::string fmtBytes(const std::string& lang, std::int64_t bytes);
 
 // Each non-empty trimmed piece of the comma-separated codes is read as an
 // integer (0 when it is not one) and replaced by name(code), or kept as the

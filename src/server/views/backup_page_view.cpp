@@ -32,7 +32,7 @@ View backupRows(const BackupPage& p) {
     r.set("First", viewBool(n == 1));
     r.set("Nome", b.Nome);
     r.set("DataFmt", b.DataFmt);
-    r.set("Size", page_fn::fmtBytes(b.Tamanho));
+    r.set("Size", page_fn::fmtBytes(p.Lang, b.Tamanho));
     r.set("IsSafety", viewBool(b.IsAutoSafety));
     r.set("DownloadHref", "/backup?download=" + str::urlEncode(b.Nome) + (p.IsModal ? "&modal=1" : ""));
     rows.push_back(r);

@@ -18,13 +18,11 @@ std::string selectionText(const std::string& lang, const std::vector<std::string
   return i18n::T(lang, someKey, {{"count", std::to_string(received.size())}});
 }
 
-// Money in the charts: dollars written the American way for English, reais
-// the Brazilian way for every other language.
+// The charts write money as the page's cards do (formatMoeda, in the
+// language given here) and days month first in English.
 Json chartSettings(const std::string& lang) {
   const bool en = lang == "en";
   return Json{{"lang", lang},
-              {"locale", en ? "en-US" : "pt-BR"},
-              {"currency", en ? "USD" : "BRL"},
               {"monthFirst", en},
               {"labels", {{"entradas", i18n::T(lang, "col_entry")}, {"saidas", i18n::T(lang, "col_exit")}}}};
 }

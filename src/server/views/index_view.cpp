@@ -1,9 +1,11 @@
 #include "server/views/index_view.h"
 
 #include "server/views/contas_view.h"
+#include "server/views/filter_chips_view.h"
 #include "server/views/filter_panel_view.h"
 #include "server/views/import_view.h"
 #include "server/views/index_script_data.h"
+#include "server/views/ledger_export_view.h"
 #include "server/views/ledger_grid_view.h"
 #include "server/views/planos_view.h"
 #include "server/views/relatorio_view.h"
@@ -35,7 +37,9 @@ View buildIndexView(const IndexPage& p) {
   v.set("ScriptData", indexScriptData(p));
   addTopbarView(v, p);
   addFilterPanelView(v, p);
+  addFilterChipsView(v, p);
   addLedgerGridView(v, p);
+  addLedgerExportView(v, p);
   addContasView(v, p);
   addPlanosView(v, p);
   addUsuariosView(v, p);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "i18n/dictionary.h"
+#include "ledger/ledger_columns.h"
 #include "server/pages/template_functions.h"
 
 namespace {
@@ -14,37 +15,14 @@ std::string amountText(double v) { return fmt::format("{}", v); }
 // Income and expense cells stay blank for zero.
 std::string moneyOrBlank(const std::string& lang, double v) { return v == 0 ? "" : page_fn::fmtMoney(lang, v); }
 
-struct Column {
-  const char* Key;    // sort key; empty for the balance column
-  const char* Label;  // dictionary key
-  const char* Class;
-};
-
-constexpr Column kColumns[] = {
-    {"caixa_nome", "col_cash_box", "c-box"},
-    {"f.datamovimento", "col_movement_date", "c-date"},
-    {"f.numerodocumento", "col_document", "c-doc"},
-    {"f.historico", "col_history", "c-hist"},
-    {"cont", "col_account", "c-cont"},
-    {"f.valorentrada", "col_entry", "c-money"},
-    {"f.valorsaida", "col_exit", "c-money"},
-    {"f.dataocorrencia", "col_due_date", "c-date"},
-    {"f.confirmacao", "col_status", "c-status"},
-    {"", "col_balance", "c-money c-balance"},
-    {"f.codigofluxo", "col_code", "c-code"},
-    {"f.usuario", "col_user", "c-user"},
-    {"f.datacadastro", "col_created_at", "c-stamp"},
-    {"f.dataatualizacao", "col_updated_at", "c-stamp"},
-};
-
 View columnsView(const std::string& lang) {
   View list{View::type::list};
-  for (const auto& c : kColumns) {
+  for (const auto& c : ledger::columns()) {
     View col;
-    col.set("Key", c.Key);
+    col.set("Key", c.SortKey);
     col.set("Label", i18n::T(lang, c.Label));
     col.set("Class", c.Class);
-    col.set("Sortable", viewBool(*c.Key != '\0'));
+    col.set("Sortable", viewBool(*c.SortKey != '\0'));
     list.push_back(col);
   }
   return list;

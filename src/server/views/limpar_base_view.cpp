@@ -86,21 +86,22 @@ View row(const std::string& label, const std::string& value) {
 View resultadoView(const ResultadoOperacaoLimpeza& r, const std::string& lang) {
   const bool demo = r.Tipo == "demo";
   auto T = [&](const char* key) { return i18n::T(lang, key); };
+  auto count = [&](const char* key, std::int64_t n) { return i18n::T(lang, key, {{"count", std::to_string(n)}}); };
   View rows{View::type::list};
   rows.push_back(row(T("cleanup_summary_lang"), resultadoLanguageName(r.Lang)));
   rows.push_back(row(T("cleanup_summary_backup"), r.BackupArquivo));
   if (demo) {
-    rows.push_back(row(T("cleanup_demo_feat_flow"), std::to_string(r.FluxoAfetados) + " registros"));
-    rows.push_back(row(T("cleanup_demo_feat_accounts"), std::to_string(r.ContasCriadas) + " contas"));
-    rows.push_back(row(T("cleanup_demo_feat_chart"), std::to_string(r.PlanosCriados) + " categorias"));
+    rows.push_back(row(T("cleanup_demo_feat_flow"), count("cleanup_count_entries", r.FluxoAfetados)));
+    rows.push_back(row(T("cleanup_demo_feat_accounts"), count("cleanup_count_boxes", r.ContasCriadas)));
+    rows.push_back(row(T("cleanup_demo_feat_chart"), count("cleanup_count_categories", r.PlanosCriados)));
     rows.push_back(row(T("cleanup_demo_feat_users"), "admin, operador"));
   } else {
-    rows.push_back(row(T("cleanup_clean_feat_wipe"), std::to_string(r.FluxoAfetados) + " registros removidos"));
-    rows.push_back(row(T("cleanup_clean_feat_accounts"), std::to_string(r.ContasCriadas) + " contas básicas"));
-    rows.push_back(row(T("cleanup_clean_feat_chart"), std::to_string(r.PlanosCriados) + " categorias essenciais"));
+    rows.push_back(row(T("cleanup_clean_feat_wipe"), count("cleanup_count_entries_removed", r.FluxoAfetados)));
+    rows.push_back(row(T("cleanup_clean_feat_accounts"), count("cleanup_count_basic_boxes", r.ContasCriadas)));
+    rows.push_back(row(T("cleanup_clean_feat_chart"), count("cleanup_count_basic_categories", r.PlanosCriados)));
     rows.push_back(row(T("cleanup_clean_feat_admin"), "admin"));
   }
-  rows.push_back(row("SQLite (VACUUM):", page_fn::fmtBytes(r.TamanhoDepois)));
+  rows.push_back(row("SQLite (VACUUM):", page_fn::fmtBytes(lang, r.TamanhoDepois)));
   View v;
   v.set("Title", T("cleanup_summary_title"));
   v.set("Kind", T(demo ? "cleanup_demo_title" : "cleanup_clean_title"));

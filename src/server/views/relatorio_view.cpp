@@ -66,6 +66,7 @@ void addRelatorioView(View& view, const IndexPage& p) {
     View row;
     const std::string label = i18n::T(lang, r.labelKey);
     row.set("Type", r.type);
+    row.set("IsListing", viewBool(std::string_view(r.type) == "listagem"));
     row.set("Label", label);
     row.set("Icon", r.icon);
     row.set("HelpLabel", i18n::T(lang, "report_help_about", {{"report", label}}));

@@ -183,6 +183,7 @@ View buildRelatoriosView(const RelatoriosPage& page) {
   v.set("DataInicial", page.DataInicial);
   v.set("DataFinal", page.DataFinal);
   v.set("MostrarSqlModal", viewBool(page.MostrarSqlModal));
+  v.set("DesktopOpen", viewBool(page.DesktopOpen));
   v.set("SqlGerado", page.SqlGerado);
   // The engine shows a section for any string, even an empty one: texts that
   // open a section are set only when there is something to show.

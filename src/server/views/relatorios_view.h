@@ -28,6 +28,8 @@ struct RelatoriosPage {
   std::string DataInicial;
   std::string DataFinal;
   bool MostrarSqlModal = false;
+  // The browser runs on this machine: a workbook may also be opened here.
+  bool DesktopOpen = false;
   std::string SqlGerado;
   std::string ResultadoConsulta;
   std::string ErroConsulta;

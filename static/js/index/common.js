@@ -87,12 +87,15 @@ function focusables(node) {
 }
 
 // Where focus lands when a window opens: the safe button of a confirmation,
-// else the first field or button of its body, else its close button.
+// else the field marked data-autofocus, else the first field or button of its
+// body, else its close button.
 function firstFocus(node) {
   if (node.getAttribute('role') === 'alertdialog') {
     const safe = $$('button[data-close]', node).find((b) => !b.classList.contains('win-x'));
     if (safe) return safe;
   }
+  const marked = $$('[data-autofocus]', node).find((n) => focusables(node).includes(n));
+  if (marked) return marked;
   const inside = focusables(node).filter((n) => !n.classList.contains('win-x'));
   return inside[0] || $('.win-x', node);
 }

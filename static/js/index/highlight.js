@@ -23,6 +23,8 @@ export async function bringIntoView(id, pagina) {
   if (!row) return null;
   selectRow(row);
   row.scrollIntoView({ block: 'center' });
+  // The keyboard goes on from the entry just written, unless a window took the focus.
+  if (!document.querySelector('.win.open')) row.focus({ preventScroll: true });
   row.classList.add('row-highlight');
   setTimeout(() => row.classList.remove('row-highlight'), HIGHLIGHT_MS);
   return row;

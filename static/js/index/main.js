@@ -23,6 +23,8 @@ import { initWindows } from './windows.js';
 import { initFeedback } from './feedback.js';
 import { initHighlight } from './highlight.js';
 import { initFormPosts } from './form_post.js';
+import { initKeyboard } from './keyboard.js';
+import { initPrint } from './print.js';
 
 initEntry();
 initConfirmDelete();
@@ -45,4 +47,6 @@ initAbout();
 initSenha();
 initWindows();
 initFormPosts();
+initKeyboard();
+initPrint();
 initHighlight(initFeedback());

@@ -41,14 +41,28 @@ export function initRelatorio() {
     return button ? button.dataset.label || button.textContent.trim() : type;
   }
 
+  const excelTipo = $('#rel-excel-tipo', form);
+
+  // The workbook of the chosen report, downloaded by this browser through a
+  // hidden frame, so the request form stays as it is.
+  function baixarPlanilha() {
+    form.elements.tipo_relatorio.value = excelTipo ? excelTipo.value : 'listagem';
+    form.elements.exportar_excel.value = '1';
+    form.elements.abrir_excel.value = '';
+    form.target = 'relatorio-download';
+    form.submit();
+    form.elements.exportar_excel.value = '';
+  }
+
   function submeterRelatorio(type) {
-    form.elements.tipo_relatorio.value = type;
     if (type === 'excel') {
-      form.elements.abrir_excel.value = '1';
-      form.target = '_blank';
-      form.submit();
+      baixarPlanilha();
       return;
     }
+    form.elements.tipo_relatorio.value = type;
+    // The report shown is the one whose workbook the Excel button gives.
+    if (excelTipo) excelTipo.value = type;
+    form.elements.exportar_excel.value = '';
     form.elements.abrir_excel.value = '';
     form.target = 'iframe-relatorio-view';
     viewTitle.textContent = `${form.dataset.titlePrefix} - ${reportLabel(type)}`;
