@@ -14,7 +14,7 @@
 namespace {
 
 const char* const kCodes[] = {"pt", "en", "es"};
-constexpr std::size_t kKeyCount = 628;  // the 463 listed keys and 165 added for the pages and messages since
+constexpr std::size_t kKeyCount = 630;  // the 463 listed keys and 167 added for the pages and messages since
 constexpr std::size_t kGroupCount = 21;
 
 std::string compiledIn(const std::string& code) {
