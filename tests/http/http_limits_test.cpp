@@ -143,9 +143,14 @@ TEST(HttpLimitsRaw, ALargeUploadIsWrittenToDiskAsItArrives) {
   ASSERT_TRUE(conn.send("POST /importar_fluxo HTTP/1.1\r\nCookie: " + TestServer::adminHeaders().begin()->second +
                         "\r\nX-Requested-With: XMLHttpRequest\r\nContent-Type: multipart/form-data; boundary=xyz\r\n"
                         "Content-Length: " + std::to_string(head.size() + fileBytes + tail.size()) + "\r\n" +
-                        request(head)));
+                        request("", head)));
   const std::string piece(1024 * 1024, 'x');
-  for (std::uint64_t sent = 0; sent < fileBytes; sent += piece.size()) ASSERT_TRUE(conn.send(piece));
+  for (std::uint64_t sent = 0; sent < fileBytes; sent += piece.size()) {
+    if (!conn.send(piece)) {
+      auto early = conn.read(2s);
+      FAIL() << "the server stopped reading after " << sent << " bytes: " << (early ? early->head + early->body : "");
+    }
+  }
   ASSERT_TRUE(conn.send(tail));
   auto a = conn.read(60s);
   ASSERT_TRUE(a);
