@@ -55,6 +55,7 @@ void addDeletion(WhereClause& w, bool balanceMode, const FiltrosFluxo& f, const 
   using fluxo_sql::kLive;
   if (balanceMode) {
     w.Conditions.emplace_back(kLive);
+    w.LiveOnly = true;
     return;
   }
   bool admin = user.isAdmin();
@@ -75,6 +76,7 @@ void addDeletion(WhereClause& w, bool balanceMode, const FiltrosFluxo& f, const 
     }
   } else {
     w.Conditions.emplace_back(kLive);
+    w.LiveOnly = true;
   }
 }
 
