@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "repository/dashboard_queries.h"
+#include "repository/fluxo_filter.h"
 
 namespace {
 
@@ -22,31 +23,6 @@ bool positive(const db::Statement& st, int col) {
 
 // An amount as SUM reads it: NULL adds nothing.
 double amount(const db::Statement& st, int col) { return st.isNull(col) ? 0 : st.getDouble(col); }
-
-// True for a movement date written "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS"
-// with a real calendar date and time, whose day SQLite's strftime reads as its
-// first ten characters. Anything else (other forms, impossible dates it would carry over into
-// the next month, numbers it reads as Julian days) is left to SQLite.
-bool isPlainDate(const std::string& t) {
-  if (t.size() != 10 && t.size() != 19) return false;
-  auto digits = [&](std::size_t at, std::size_t n, int& out) {
-    out = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-      if (t[i] < '0' || t[i] > '9') return false;
-      out = out * 10 + (t[i] - '0');
-    }
-    return true;
-  };
-  int y, m, d, hh = 0, mm = 0, ss = 0;
-  if (!digits(0, 4, y) || t[4] != '-' || !digits(5, 2, m) || t[7] != '-' || !digits(8, 2, d)) return false;
-  if (t.size() == 19 && (t[10] != ' ' || !digits(11, 2, hh) || t[13] != ':' || !digits(14, 2, mm) || t[16] != ':' ||
-                         !digits(17, 2, ss)))
-    return false;
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1 || hh > 23 || mm > 59 || ss > 59) return false;
-  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-}
 
 struct Ranking {
   double total = 0;
@@ -79,7 +55,7 @@ class Figures {
     saidas_ += saida;
     const db::Value date = st.get(0);
     const auto* text = std::get_if<std::string>(&date);
-    if (text && isPlainDate(*text)) {
+    if (text && isPlainMovementDate(*text)) {
       addDay(text->substr(0, 10), entrada, saida);
     } else if (!std::holds_alternative<std::nullptr_t>(date)) {
       odd_.push_back({date, entrada, saida});

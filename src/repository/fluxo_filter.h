@@ -59,3 +59,10 @@ std::string openBoxCondition(std::string_view column);
 
 // True for a real calendar date written YYYY-MM-DD.
 bool isCalendarDate(std::string_view text);
+
+// True for a stored movement date written "YYYY-MM-DD" or "YYYY-MM-DD
+// HH:MM:SS" with a real calendar date and time: SQLite's strftime reads its
+// day and month as its first ten and seven characters. Other forms (which
+// strftime may read otherwise, carrying an impossible day into the next
+// month, or not at all) are left to SQLite.
+bool isPlainMovementDate(std::string_view text);
