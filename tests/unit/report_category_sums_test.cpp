@@ -47,7 +47,7 @@ class CategorySums : public testing_support::RepositoryTest<NoRepository> {
         for (const char* excluido : {"N", "1"})
           exec("INSERT INTO fluxo (codigofluxo, codigocontas, datamovimento, codigoplanodecontas, valorentrada, "
                "valorsaida, excluido) VALUES (?, ?, ?, ?, 10, 10, ?)",
-               {++id, std::int64_t{1 + id % 2}, date, code, std::string(excluido)});
+               {++id, std::int64_t{1 + (id / 2) % 2}, date, code, std::string(excluido)});
   }
 
   db::Connection& conn() {
