@@ -4,7 +4,10 @@
 #   - the ledger page with 1, 8, 32 and 64 concurrent clients (administrator);
 #   - a report (synthetic, whole ledger) with 1, 8, 32 and 64 clients;
 #   - 8 concurrent writers saving new entries;
-#   - 32 clients on the ledger page while 8 writers save entries.
+#   - 24 clients on the ledger page while 8 writers save entries.
+# Every client comes from 127.0.0.1, and the server lets one address hold 32
+# connections (src/http/limits.h): beyond that it refuses them, which the
+# 64-client rows show as errors.
 # Prints one table: requests per second, latency p50 and p99, errors (socket
 # errors and answers other than 2xx/3xx) and the server's memory after the run
 # and at its peak. Every run lasts --duration seconds (default 10), so the
@@ -67,15 +70,17 @@ LUA
 
 memory() { awk -v f="$1" '$1 == f":" { printf "%.1f", $2 / 1024 }' "/proc/$server_pid/status"; }
 
-# wrk's report reduced to: requests/s, p50, p99, errors.
+# wrk's report reduced to: requests/s, p50, p99, errors, and what the errors
+# were (connect/read/write/timeout/answers other than 2xx or 3xx).
 summary() {
   awk '
     /Requests\/sec:/ { rps = $2 }
     $1 == "50%" { p50 = $2 }
     $1 == "99%" { p99 = $2 }
-    /Socket errors:/ { gsub(",", ""); errors += $4 + $6 + $8 + $10 }
-    /Non-2xx or 3xx responses:/ { errors += $5 }
-    END { printf "%10s %10s %10s %7d", rps, p50, p99, errors + 0 }' "$1"
+    /Socket errors:/ { gsub(",", ""); c = $4; r = $6; w = $8; t = $10 }
+    /Non-2xx or 3xx responses:/ { h = $5 }
+    END { printf "%10s %10s %10s %7d|%s", rps, p50, p99, c + r + w + t + h, \
+          (c + r + w + t + h) ? sprintf("c%d/r%d/w%d/t%d/http%d", c, r, w, t, h) : "" }' "$1"
 }
 
 printf '%-34s %7s %10s %10s %10s %7s %9s %9s\n' "$entries entries, ${duration} s each" clients "req/s" p50 p99 errors "rss MB" "peak MB"
@@ -83,7 +88,9 @@ run() {  # label clients out-file wrk-arguments...
   local label="$1" clients="$2" out="$3"; shift 3
   local threads=$((clients < 2 ? clients : 2))
   wrk -t"$threads" -c"$clients" -d"${duration}s" --timeout 30s --latency "$@" >"$out" 2>&1 || true
-  printf '%-34s %7s %s %9s %9s\n' "$label" "$clients" "$(summary "$out")" "$(memory VmRSS)" "$(memory VmHWM)"
+  local line; line="$(summary "$out")"
+  printf '%-34s %7s %s %9s %9s  %s\n' "$label" "$clients" "${line%%|*}" "$(memory VmRSS)" "$(memory VmHWM)" \
+    "${line#*|}"
 }
 
 report="$base/relatorio_financeiro?tipo_relatorio=sintetico"
@@ -95,10 +102,12 @@ for clients in 1 8 32 64; do
 done
 export LOAD_COOKIE="$admin_cookie" LOAD_ORIGIN="$base"
 run "writers saving entries" 8 "$dir/writers.txt" -s "$dir/writer.lua" "$base/fluxo/salvar"
+# 24 readers and 8 writers: together the 32 connections one address may hold.
 wrk -t2 -c8 -d"${duration}s" --timeout 30s --latency -s "$dir/writer.lua" "$base/fluxo/salvar" >"$dir/mixed-writers.txt" 2>&1 &
 writers=$!
-run "ledger page, 8 writers alongside" 32 "$dir/mixed-readers.txt" -H "Cookie: $admin_cookie" "$base/"
+run "ledger page, 8 writers alongside" 24 "$dir/mixed-readers.txt" -H "Cookie: $admin_cookie" "$base/"
 wait "$writers" || true
-printf '%-34s %7s %s\n' "  the 8 writers alongside" 8 "$(summary "$dir/mixed-writers.txt")"
+line="$(summary "$dir/mixed-writers.txt")"
+printf '%-34s %7s %s %9s %9s  %s\n' "  the 8 writers alongside" 8 "${line%%|*}" "" "" "${line#*|}"
 saved="$(sqlite3 -readonly "$dir/varlo.sqlite" "select count(*) from fluxo where historico = 'Venda carga'" 2>/dev/null || echo '?')"
 echo "entries saved by the writers: $saved"

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "core/strings.h"
 #include "reports/report_cells.h"
@@ -97,57 +101,143 @@ FluxoFuturoLine readFluxoFuturo(db::Statement& st) {
                          st.getText(4), st.getDouble(5), st.getDouble(6)};
 }
 
+namespace {
+
+// A category as the income statement and the ABC curve name it.
+struct Category {
+  std::string tipo = "D", nome = "Sem Plano";
+};
+
+// Every category by code; an entry whose code names none reads as
+// Category{}. Fails as the report whose prefix it gets.
+Result<std::map<std::int64_t, Category>> readCategories(db::Connection& conn, std::string_view errorPrefix) {
+  std::map<std::int64_t, Category> out;
+  auto r = conn.query("SELECT CodigoPlanoDeContas, COALESCE(Tipo, 'D'), COALESCE(Descricao, 'Sem Plano') FROM "
+                      "planodecontas",
+                      {}, [&](db::Statement& st) {
+                        out[st.getInt(0)] = Category{st.getText(1), st.getText(2)};
+                        return true;
+                      });
+  if (!r) return fail(r.error().kind, std::string(errorPrefix) + r.error().message);
+  return out;
+}
+
+// The category code of a row as the chart's join reads it: only a whole
+// number can match a code.
+std::optional<std::int64_t> codeOf(const db::Statement& st, int col) {
+  const db::Value v = st.get(col);
+  if (const auto* n = std::get_if<std::int64_t>(&v)) return *n;
+  return std::nullopt;
+}
+
+const Category& categoryOf(const std::map<std::int64_t, Category>& all, const std::optional<std::int64_t>& code) {
+  static const Category none;
+  if (!code) return none;
+  auto it = all.find(*code);
+  return it == all.end() ? none : it->second;
+}
+
+}  // namespace
+
 Result<DreData> collectDre(db::Connection& conn, const SessionUser& user, const FiltrosFluxo& filtros) {
-  static const std::string select =
-      "SELECT COALESCE(p.Tipo, 'D') AS tipo, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, g.mes AS mes_ano, "
-      "COALESCE(SUM(g.entrada), 0) AS total_entrada, COALESCE(SUM(g.saida), 0) AS total_saida" +
-      kFromCategorySums + ", strftime('%Y-%m', f.datamovimento) AS mes" + kFromFluxo;
-  auto cursor = openReportQuery(conn, user, filtros, select,
-                                " GROUP BY f.codigoplanodecontas, mes) g" + kCategoryOfSums +
-                                    " GROUP BY p.Tipo, p.Descricao, mes_ano ORDER BY p.Tipo DESC, p.Descricao ASC",
-                                kDreError);
-  if (!cursor) return std::unexpected(cursor.error());
+  // One pass over the entries, summed per category code and month here; the
+  // months of dates in a form of their own are read by SQLite.
+  static const std::string select = fmt::format(
+      "SELECT f.datamovimento, f.codigoplanodecontas, {} AS entrada, {} AS saida{}", fluxo_sql::kIncome,
+      fluxo_sql::kExpense, kFromFluxo);
+  struct Sums {
+    double entrada = 0, saida = 0;
+  };
+  std::map<std::pair<std::optional<std::int64_t>, std::string>, Sums> sums;
+  std::vector<std::pair<db::Value, std::pair<std::optional<std::int64_t>, Sums>>> odd;
+  {
+    auto cursor = openReportQuery(conn, user, filtros, select, "", kDreError);
+    if (!cursor) return std::unexpected(cursor.error());
+    auto read = forEachRow(*cursor, kDreError, [&](db::Statement& st) {
+      const db::Value date = st.get(0);
+      const Sums row{st.isNull(2) ? 0 : st.getDouble(2), st.isNull(3) ? 0 : st.getDouble(3)};
+      const auto* text = std::get_if<std::string>(&date);
+      if (text && isPlainMovementDate(*text)) {
+        Sums& s = sums[{codeOf(st, 1), text->substr(0, 7)}];
+        s.entrada += row.entrada;
+        s.saida += row.saida;
+      } else if (!std::holds_alternative<std::nullptr_t>(date)) {
+        odd.push_back({date, {codeOf(st, 1), row}});
+      }
+      return true;
+    });
+    if (!read) return std::unexpected(read.error());
+  }
+  for (const auto& [date, entry] : odd) {
+    auto month = conn.scalar("SELECT strftime('%Y-%m', ?)", {date});
+    if (!month) return fail(month.error().kind, std::string(kDreError) + month.error().message);
+    // Entries without a readable month are left out.
+    if (!*month || !std::holds_alternative<std::string>(**month)) continue;
+    Sums& s = sums[{entry.first, db::asText(**month)}];
+    s.entrada += entry.second.entrada;
+    s.saida += entry.second.saida;
+  }
+  auto categories = readCategories(conn, kDreError);
+  if (!categories) return std::unexpected(categories.error());
 
   DreData data;
   std::set<std::string> months;
-  auto read = forEachRow(*cursor, kDreError, [&](db::Statement& st) {
-    const std::string month = st.isNull(2) ? std::string() : st.getText(2);
-    if (!month.empty()) {
-      months.insert(month);
-      std::string name = st.getText(1);
-      if (name.empty()) name = "Sem Plano";
-      const std::string tipo = str::upperAscii(st.getText(0));
-      // The kind of the category decides the side; the other amount of the
-      // group is not part of the statement.
-      if (tipo == "C" || tipo == "R") data.incomes[name][month] += st.getDouble(3);
-      else data.expenses[name][month] += st.getDouble(4);
-    }
-    return true;
-  });
-  if (!read) return std::unexpected(read.error());
+  for (const auto& [key, s] : sums) {
+    const std::string& month = key.second;
+    if (month.empty()) continue;
+    months.insert(month);
+    const Category& c = categoryOf(*categories, key.first);
+    const std::string name = c.nome.empty() ? "Sem Plano" : c.nome;
+    const std::string tipo = str::upperAscii(c.tipo);
+    // The kind of the category decides the side; the other amount is not
+    // part of the statement.
+    if (tipo == "C" || tipo == "R") data.incomes[name][month] += s.entrada;
+    else data.expenses[name][month] += s.saida;
+  }
   data.months.assign(months.begin(), months.end());
   return data;
 }
 
 Result<CurvaABC> collectCurvaABC(db::Connection& conn, const SessionUser& user, const FiltrosFluxo& filtros) {
+  // One pass over the expenses, summed per category code here.
   static const std::string select =
-      "SELECT COALESCE(p.Descricao, 'Sem Plano') AS plano_nome, COALESCE(SUM(g.saida), 0) AS total_saida" +
-      kFromCategorySums + kFromFluxo;
-  auto cursor = openReportQuery(conn, user, filtros, select,
-                                " GROUP BY f.codigoplanodecontas) g" + kCategoryOfSums +
-                                    " GROUP BY p.CodigoPlanoDeContas, p.Descricao ORDER BY total_saida DESC",
-                                kCurvaAbcError, "f.valorsaida > 0");
-  if (!cursor) return std::unexpected(cursor.error());
+      fmt::format("SELECT f.codigoplanodecontas, {} AS saida{}", fluxo_sql::kExpense, kFromFluxo);
+  std::map<std::optional<std::int64_t>, double> byCode;
+  {
+    auto cursor = openReportQuery(conn, user, filtros, select, "", kCurvaAbcError, "f.valorsaida > 0");
+    if (!cursor) return std::unexpected(cursor.error());
+    auto read = forEachRow(*cursor, kCurvaAbcError, [&](db::Statement& st) {
+      byCode[codeOf(st, 0)] += st.isNull(1) ? 0 : st.getDouble(1);
+      return true;
+    });
+    if (!read) return std::unexpected(read.error());
+  }
+  auto categories = readCategories(conn, kCurvaAbcError);
+  if (!categories) return std::unexpected(categories.error());
+
+  // One line per category, the entries of codes that name none together
+  // first, then by code: the order SQLite grouped them in, which the sort
+  // keeps among equal totals.
+  std::vector<ItemABC> lines;
+  double unnamed = 0;
+  bool anyUnnamed = false;
+  for (const auto& [code, total] : byCode) {
+    if (code && categories->count(*code)) continue;
+    unnamed += total;
+    anyUnnamed = true;
+  }
+  if (anyUnnamed) lines.push_back({"Sem Plano", unnamed});
+  for (const auto& [code, total] : byCode)
+    if (code && categories->count(*code)) lines.push_back({categories->at(*code).nome, total});
+  std::stable_sort(lines.begin(), lines.end(), [](const ItemABC& a, const ItemABC& b) { return a.Valor > b.Valor; });
 
   CurvaABC curve;
-  auto read = forEachRow(*cursor, kCurvaAbcError, [&](db::Statement& st) {
-    if (const double v = st.getDouble(1); v > 0) {
-      curve.items.push_back({st.getText(0), v});
-      curve.total += v;
+  for (const auto& line : lines) {
+    if (line.Valor > 0) {
+      curve.items.push_back(line);
+      curve.total += line.Valor;
     }
-    return true;
-  });
-  if (!read) return std::unexpected(read.error());
+  }
   return curve;
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "core/clock.h"
 #include "repository/dashboard_queries.h"
+#include "repository/fluxo_filter.h"
 
 namespace {
 
@@ -22,32 +24,6 @@ bool positive(const db::Statement& st, int col) {
 // An amount as SUM reads it: NULL adds nothing.
 double amount(const db::Statement& st, int col) { return st.isNull(col) ? 0 : st.getDouble(col); }
 
-// The day of a movement date written "YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS"
-// with a real calendar date and time: exactly what SQLite's strftime reads in
-// it. Anything else (other forms, impossible dates it would carry over into
-// the next month, numbers it reads as Julian days) is left to SQLite.
-std::optional<std::string> plainDay(const std::string& t) {
-  if (t.size() != 10 && t.size() != 19) return std::nullopt;
-  auto digits = [&](std::size_t at, std::size_t n, int& out) {
-    out = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-      if (t[i] < '0' || t[i] > '9') return false;
-      out = out * 10 + (t[i] - '0');
-    }
-    return true;
-  };
-  int y, m, d, hh = 0, mm = 0, ss = 0;
-  if (!digits(0, 4, y) || t[4] != '-' || !digits(5, 2, m) || t[7] != '-' || !digits(8, 2, d)) return std::nullopt;
-  if (t.size() == 19 && (t[10] != ' ' || !digits(11, 2, hh) || t[13] != ':' || !digits(14, 2, mm) || t[16] != ':' ||
-                         !digits(17, 2, ss)))
-    return std::nullopt;
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1 || hh > 23 || mm > 59 || ss > 59) return std::nullopt;
-  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-  if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return std::nullopt;
-  return t.substr(0, 10);
-}
-
 struct Ranking {
   double total = 0;
   bool present = false;  // some entry of the category counted
@@ -56,10 +32,11 @@ struct Ranking {
 // The ten largest, largest first, of the categories that exist; among equal
 // totals the category with the higher code comes first, as SQLite's sorter
 // gave them when the ranking was a statement of its own.
-std::vector<TopPlano> topTen(const std::map<std::int64_t, Ranking>& byCode,
+std::vector<TopPlano> topTen(const std::unordered_map<std::int64_t, Ranking>& byCode,
                              const std::map<std::int64_t, std::string>& names) {
+  const std::map<std::int64_t, Ranking> ordered(byCode.begin(), byCode.end());
   std::vector<TopPlano> out;
-  for (auto it = byCode.rbegin(); it != byCode.rend(); ++it) {
+  for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
     auto name = names.find(it->first);
     if (it->second.present && name != names.end()) out.push_back({name->second, it->second.total});
   }
@@ -78,8 +55,8 @@ class Figures {
     saidas_ += saida;
     const db::Value date = st.get(0);
     const auto* text = std::get_if<std::string>(&date);
-    if (auto day = text ? plainDay(*text) : std::nullopt) {
-      addDay(*day, entrada, saida);
+    if (text && isPlainMovementDate(*text)) {
+      addDay(text->substr(0, 10), entrada, saida);
     } else if (!std::holds_alternative<std::nullptr_t>(date)) {
       odd_.push_back({date, entrada, saida});
     }
@@ -123,14 +100,20 @@ class Figures {
     r.total += value;
   }
   void addDay(const std::string& day, double entrada, double saida) {
-    auto& e = days_[day];
-    e.Entradas += entrada;
-    e.Saidas += saida;
+    // The rows come by movement date: most belong to the day of the one before.
+    if (!last_ || lastDay_ != day) {
+      last_ = &days_[day];
+      lastDay_ = day;
+    }
+    last_->Entradas += entrada;
+    last_->Saidas += saida;
   }
 
   double entradas_ = 0, saidas_ = 0;
   std::map<std::string, EvolucaoDiaria> days_;
-  std::map<std::int64_t, Ranking> despesas_, receitas_;
+  EvolucaoDiaria* last_ = nullptr;  // the entry of lastDay_ in days_
+  std::string lastDay_;
+  std::unordered_map<std::int64_t, Ranking> despesas_, receitas_;
   std::vector<Odd> odd_;
 };
 

@@ -55,6 +55,7 @@ void addDeletion(WhereClause& w, bool balanceMode, const FiltrosFluxo& f, const 
   using fluxo_sql::kLive;
   if (balanceMode) {
     w.Conditions.emplace_back(kLive);
+    w.LiveOnly = true;
     return;
   }
   bool admin = user.isAdmin();
@@ -75,6 +76,7 @@ void addDeletion(WhereClause& w, bool balanceMode, const FiltrosFluxo& f, const 
     }
   } else {
     w.Conditions.emplace_back(kLive);
+    w.LiveOnly = true;
   }
 }
 
@@ -164,6 +166,27 @@ bool isCalendarDate(std::string_view t) {
   unsigned m = static_cast<unsigned>(std::stoi(std::string(t.substr(5, 2))));
   unsigned d = static_cast<unsigned>(std::stoi(std::string(t.substr(8, 2))));
   return year_month_day{year{y}, month{m}, day{d}}.ok();
+}
+
+bool isPlainMovementDate(std::string_view t) {
+  if (t.size() != 10 && t.size() != 19) return false;
+  auto digits = [&](std::size_t at, std::size_t n, int& out) {
+    out = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      out = out * 10 + (t[i] - '0');
+    }
+    return true;
+  };
+  int y, m, d, hh = 0, mm = 0, ss = 0;
+  if (!digits(0, 4, y) || t[4] != '-' || !digits(5, 2, m) || t[7] != '-' || !digits(8, 2, d)) return false;
+  if (t.size() == 19 && (t[10] != ' ' || !digits(11, 2, hh) || t[13] != ':' || !digits(14, 2, mm) || t[16] != ':' ||
+                         !digits(17, 2, ss)))
+    return false;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1 || hh > 23 || mm > 59 || ss > 59) return false;
+  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
 WhereClause buildWhereClause(bool balanceMode, const FiltrosFluxo& f, const SessionUser& user) {

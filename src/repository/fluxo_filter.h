@@ -13,15 +13,14 @@
 namespace fluxo_sql {
 
 // The two readings of the deletion marker, written the same way everywhere so
-// that every listing and every sum agree on what "deleted" means.
-inline constexpr std::string_view kLive =
-    "(f.excluido = 0 OR f.excluido = '0' OR f.excluido = 'N' OR f.excluido IS NULL)";
-inline constexpr std::string_view kDeleted = "(f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S')";
+// that every listing and every sum agree on what "deleted" means. IN compares
+// as "=" does, with the column's affinity: 0 and '0' are both listed so that a
+// file whose column has none reads the same.
+inline constexpr std::string_view kLive = "(f.excluido IN (0, '0', 'N') OR f.excluido IS NULL)";
+inline constexpr std::string_view kDeleted = "(f.excluido IN (1, '1', 'S'))";
 // Amounts with a deleted entry counted as zero.
-inline constexpr std::string_view kIncome =
-    "CASE WHEN f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S' THEN 0 ELSE f.valorentrada END";
-inline constexpr std::string_view kExpense =
-    "CASE WHEN f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S' THEN 0 ELSE f.valorsaida END";
+inline constexpr std::string_view kIncome = "CASE WHEN f.excluido IN (1, '1', 'S') THEN 0 ELSE f.valorentrada END";
+inline constexpr std::string_view kExpense = "CASE WHEN f.excluido IN (1, '1', 'S') THEN 0 ELSE f.valorsaida END";
 
 inline constexpr const char* kDefaultOrder = "f.datamovimento ASC, f.codigofluxo ASC";
 
@@ -29,6 +28,8 @@ inline constexpr const char* kDefaultOrder = "f.datamovimento ASC, f.codigofluxo
 
 struct WhereClause {
   std::vector<std::string> Conditions;
+  // Only live entries pass: their amounts need no deleted-as-zero test.
+  bool LiveOnly = false;
   db::Params Args;      // in the order of the "?" across Conditions
   std::string Joined;   // Conditions joined with " AND ", empty when there are none
 
@@ -58,3 +59,10 @@ std::string openBoxCondition(std::string_view column);
 
 // True for a real calendar date written YYYY-MM-DD.
 bool isCalendarDate(std::string_view text);
+
+// True for a stored movement date written "YYYY-MM-DD" or "YYYY-MM-DD
+// HH:MM:SS" with a real calendar date and time: SQLite's strftime reads its
+// day and month as its first ten and seven characters. Other forms (which
+// strftime may read otherwise, carrying an impossible day into the next
+// month, or not at all) are left to SQLite.
+bool isPlainMovementDate(std::string_view text);

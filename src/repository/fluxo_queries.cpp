@@ -17,23 +17,30 @@ constexpr const char* kJoins =
     " LEFT JOIN contas c ON f.codigocontas = c.codigocontas";
 }  // namespace
 
+namespace {
+// The deleted-as-zero amounts; plain columns when the conditions only let
+// live entries through (the same sums, without a test on every row).
+std::string_view incomeOf(const WhereClause& where) { return where.LiveOnly ? "f.valorentrada" : kIncome; }
+std::string_view expenseOf(const WhereClause& where) { return where.LiveOnly ? "f.valorsaida" : kExpense; }
+}  // namespace
+
 std::string totals(const WhereClause& where) {
-  return fmt::format("SELECT COUNT(*), COALESCE(SUM({}), 0), COALESCE(SUM({}), 0) FROM fluxo f{}", kIncome, kExpense,
-                     where.sql());
+  return fmt::format("SELECT COUNT(*), COALESCE(SUM({}), 0), COALESCE(SUM({}), 0) FROM fluxo f{}", incomeOf(where),
+                     expenseOf(where), where.sql());
 }
 
 std::string openingBalance(const WhereClause& where) {
-  return fmt::format("SELECT COALESCE(SUM({}), 0), COALESCE(SUM({}), 0) FROM fluxo f{}", kIncome, kExpense,
-                     where.sql());
+  return fmt::format("SELECT COALESCE(SUM({}), 0), COALESCE(SUM({}), 0) FROM fluxo f{}", incomeOf(where),
+                     expenseOf(where), where.sql());
 }
 
 std::string balanceBefore(const WhereClause& where, const std::string& orderBy) {
   // The outer query names the subquery f again, so the deleted-as-zero test
   // reads exactly as in every other sum.
   return fmt::format(
-      "SELECT COALESCE(SUM(CASE WHEN f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S' THEN 0 "
+      "SELECT COALESCE(SUM(CASE WHEN f.excluido IN (1, '1', 'S') THEN 0 "
       "ELSE COALESCE(f.valorentrada, 0) END), 0) - "
-      "COALESCE(SUM(CASE WHEN f.excluido = 1 OR f.excluido = '1' OR f.excluido = 'S' THEN 0 "
+      "COALESCE(SUM(CASE WHEN f.excluido IN (1, '1', 'S') THEN 0 "
       "ELSE COALESCE(f.valorsaida, 0) END), 0) "
       "FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM fluxo f{}{} ORDER BY {} LIMIT ?) f",
       kJoins, where.sql(), orderBy);
