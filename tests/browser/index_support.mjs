@@ -49,7 +49,9 @@ export async function startLedger({ entries = [], extraSql = '', locale, browser
     browser,
     async page({ user = ADMIN, lang = 'pt', path = '/', viewport, beforeLoad } = {}) {
       await browser.context.clearCookies();
-      await browser.context.addCookies([sessionCookie(server.baseUrl, { ...user, lang })]);
+      // Signed in now: at the user's current session generation.
+      const gen = Number(runSql(server, `SELECT sessao_geracao FROM usuarios WHERE id = ${Number(user.id ?? 1)}`).trim() || 0);
+      await browser.context.addCookies([sessionCookie(server.baseUrl, { ...user, lang, gen })]);
       const page = await browser.context.newPage();
       if (viewport) await page.setViewportSize(viewport);
       page.errors = collectPageErrors(page);

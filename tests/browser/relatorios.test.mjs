@@ -81,7 +81,7 @@ test('define a report in the page, run it, open the workbook and see each outcom
   assert.match(await frame.textContent('#run-result'), /OK: 1 itens calculados com sucesso\./);
   assert.match(await frame.inputValue('#sql-gerado'), /-- Prog \d+ - Item 1 - Receita\nSELECT/);
   const arquivo = await frame.getAttribute('#btn-abrir-arquivo', 'data-arquivo');
-  assert.match(arquivo, /^\/saida\/relatorio_\d+_\d{8}_\d{6}\.xlsx$/);
+  assert.match(arquivo, /^\/saida\/relatorio_\d+_\d{8}_\d{6}_[0-9a-f]{16}\.xlsx$/);
   assert.equal(existsSync(join(L.server.dataDir, arquivo)), true);
 
   // Open it on the desktop: the opener gets the saved file's absolute path.
@@ -94,7 +94,7 @@ test('define a report in the page, run it, open the workbook and see each outcom
   await frame.waitForFunction(() => !document.querySelector('#btn-abrir-arquivo').disabled);
   const download = page.waitForEvent('download');
   await frame.click('#btn-abrir-arquivo');
-  assert.match((await download).suggestedFilename(), /^relatorio_\d+_\d{8}_\d{6}\.xlsx$/);
+  assert.match((await download).suggestedFilename(), /^relatorio_\d+_\d{8}_\d{6}_[0-9a-f]{16}\.xlsx$/);
   assert.equal((await frame.textContent('#page-message')).trim(),
     'Não foi possível abrir a planilha neste computador; ela será baixada.');
   installOpener();

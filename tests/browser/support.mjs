@@ -108,10 +108,11 @@ export function collectPageErrors(page) {
 }
 
 // A signed session cookie for the browser context, so that a test can start
-// logged in without going through the login page.
+// logged in without going through the login page. gen is the user's session
+// generation at that sign-in (raised by every password change).
 import { createHmac } from 'node:crypto';
-export function sessionCookie(baseUrl, { id = 1, nome = 'Administrador', usuario = 'admin', perfil = 'admin', lang = 'pt' } = {}) {
-  const payload = Buffer.from(JSON.stringify({ id, nome, usuario, perfil, lang })).toString('base64');
+export function sessionCookie(baseUrl, { id = 1, nome = 'Administrador', usuario = 'admin', perfil = 'admin', lang = 'pt', gen = 0 } = {}) {
+  const payload = Buffer.from(JSON.stringify({ id, nome, usuario, perfil, lang, gen })).toString('base64');
   const signature = createHmac('sha256', SESSION_KEY).update(payload).digest('base64');
   return { name: 'varlo_session', value: `${payload}.${signature}`, url: baseUrl, httpOnly: true };
 }

@@ -207,7 +207,7 @@ TEST_F(BackupRestore, RefusedFilesLeaveTheDataAndKeepTheSafetyCopy) {
     EXPECT_TRUE(r.error().message.starts_with(c.prefix)) << r.error().message;
     EXPECT_EQ(boxes().find("Antes") != std::string::npos, true) << c.name;
     exec("INSERT INTO contas (descricao, administrador) VALUES ('Ainda grava', 0)");
-    // The safety copy stays (one taken in the same second replaces the one before).
+    // The safety copy stays (each under a name of its own, also within one second).
     auto after = namesIn(folder_);
     EXPECT_GE(after.size(), 4u) << c.name;
     EXPECT_GE(std::count_if(after.begin(), after.end(),
