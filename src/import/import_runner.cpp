@@ -1,6 +1,5 @@
 #include "import/import_runner.h"
 
-#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -41,9 +40,4 @@ TableImporter safetyBackupFirst(TableImporter write, std::function<Result<std::s
     }
     return write(table, header, rows, replace);
   };
-}
-
-Result<> RunMDBImport(db::Database& target, const std::string& source, const std::vector<std::string>& tables,
-                      bool replace) {
-  return runConsoleImport(std::cout, source, tables, replace, importInto(target));
 }

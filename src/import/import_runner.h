@@ -1,5 +1,7 @@
 #pragma once
-// Command-line import of a legacy Access database.
+// The pieces the import window and the command line put together: the table
+// list of the command line, the shared database as the target, and the safety
+// backup before anything is replaced.
 #include <string>
 #include <vector>
 
@@ -21,5 +23,3 @@ TableImporter importInto(db::Database& target, std::string lang = "pt");
 TableImporter safetyBackupFirst(TableImporter write, std::function<Result<std::string>()> takeBackup,
                                 std::string* taken);
 
-Result<> RunMDBImport(db::Database& target, const std::string& source, const std::vector<std::string>& tables,
-                      bool replace);

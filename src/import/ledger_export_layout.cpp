@@ -79,7 +79,7 @@ Result<std::vector<CsvRecord>> toColumns(db::Connection& conn, const std::vector
   for (std::size_t r = 0; r < rows.size(); ++r) {
     CsvRecord row = rows[r];
     for (std::size_t c = 0; c < columns.size() && c < row.size(); ++c) {
-      const std::string cell = import_values::clean(row[c]);
+      const std::string cell = str::trim(row[c]);
       const std::string& column = columns[c];
       if (column == "codigocontas" || column == "codigoplanodecontas") {
         if (import_values::isEmpty(cell)) {

@@ -73,8 +73,12 @@ bool blankRow(const CsvRecord& row) {
 
 class RowBinder {
  public:
-  RowBinder(std::string table, std::set<std::int64_t> knownKeys, const std::vector<ColMapping>& mappings)
-      : table_(std::move(table)), knownKeys_(std::move(knownKeys)) {
+  // faithful: the cells come from a file this program wrote, whose CSV quoting
+  // already says where a text begins and ends; texts keep their quotes and
+  // spaces instead of losing them to the legacy clean-up.
+  RowBinder(std::string table, std::set<std::int64_t> knownKeys, const std::vector<ColMapping>& mappings,
+            bool faithful = false)
+      : table_(std::move(table)), knownKeys_(std::move(knownKeys)), faithful_(faithful) {
     // Worked out once per column rather than once per cell.
     for (const auto& m : mappings) {
       const std::string name = str::lower(m.DbColName);
@@ -85,6 +89,8 @@ class RowBinder {
   // The value to bind, or nullopt when the cell does not read as what its
   // column holds: a date that is no calendar date, an amount that is no number.
   std::optional<db::Value> value(std::size_t c, const ColMapping& col, const CsvRecord& row) {
+    if (faithful_ && !col.IsPK && columns_[c].rule == import_values::ValueRule::Text && col.SourceIndex < row.size())
+      return row[col.SourceIndex];
     const std::string cell = col.SourceIndex < row.size() ? import_values::clean(row[col.SourceIndex]) : "";
     if (import_values::isEmpty(cell)) return columns_[c].empty;
     if (col.IsPK) return keyValue(cell);
@@ -129,6 +135,7 @@ class RowBinder {
 
   std::string table_;
   std::set<std::int64_t> knownKeys_;
+  bool faithful_ = false;
   std::vector<Column> columns_;
 };
 
@@ -184,6 +191,7 @@ Result<std::int64_t> ImportTableRows(db::Connection& conn, const std::string& ta
   std::vector<std::string> header = fileHeader;
   std::vector<CsvRecord> translated;
   const std::vector<CsvRecord>* rowsIn = &fileRows;
+  bool ownExport = false;
   if (name == "fluxo") {
     if (auto layout = ledger_export::recognise(fileHeader)) {
       auto converted = ledger_export::toColumns(conn, *layout, fileHeader, fileRows, lang);
@@ -191,6 +199,7 @@ Result<std::int64_t> ImportTableRows(db::Connection& conn, const std::string& ta
       translated = std::move(*converted);
       header = std::move(*layout);
       rowsIn = &translated;
+      ownExport = true;
     }
   }
   const std::vector<CsvRecord>& rows = *rowsIn;
@@ -226,7 +235,7 @@ Result<std::int64_t> ImportTableRows(db::Connection& conn, const std::string& ta
       }
     }
   }
-  RowBinder binder(name, std::move(knownKeys), mappings);
+  RowBinder binder(name, std::move(knownKeys), mappings, ownExport);
 
   std::vector<std::string> placeholders(mappings.size(), "?");
   auto insert = conn.prepare("INSERT OR REPLACE INTO " + quoted(name) + " (" + str::join(columnList, ", ") +

@@ -108,3 +108,38 @@ TEST(ImportCli, AFileOfTheWorkingFolderIsImportedTableByTable) {
       << none.err;
   for (const auto& d : {r.dir, empty.dir, none.dir, appended.dir}) fs::remove_all(d);
 }
+
+TEST(ImportCli, AReplaceThatCannotTakeItsSafetyBackupReplacesNothing) {
+  // A database whose backup folder lies under a plain file: no copy can be written there.
+  const auto prepared = testing_support::makeTempFolder("cli-prepared");
+  {
+    auto conn = db::Connection::open((prepared / "varlo.sqlite").string());
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE((*conn)->exec(
+        "CREATE TABLE configuracoes (chave TEXT PRIMARY KEY, valor TEXT, atualizado_em DATETIME);"
+        "INSERT INTO configuracoes (chave, valor) VALUES ('backup_pasta_destino', 'arquivo-comum/copias');"
+        "CREATE TABLE fluxo (codigocontas INTEGER, codigofluxo INTEGER PRIMARY KEY AUTOINCREMENT, datamovimento DATETIME, "
+        "numerodocumento VARCHAR(20), historico VARCHAR(200), codigoplanodecontas INTEGER, valorentrada FLOAT, "
+        "valorsaida FLOAT, dataocorrencia DATETIME, datacadastro DATETIME, confirmacao INTEGER DEFAULT 0, observacao "
+        "VARCHAR(510), usuario VARCHAR(80), dataatualizacao DATETIME, datainclusao DATETIME, excluido CHAR(1) NOT NULL "
+        "DEFAULT 'N', conta VARCHAR(30));"
+        "INSERT INTO fluxo (codigofluxo, historico) VALUES (1, 'guardado');"));
+    (void)(*conn)->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  const std::string database = testing_support::readFile(prepared / "varlo.sqlite");
+  fs::remove_all(prepared);
+
+  auto r = runImport({"-import-mdb", "entrada.csv", "-import-tabela", "fluxo"},
+                     {{"varlo.sqlite", database}, {"arquivo-comum", "x"}, {"entrada.csv", "historico\nnovo\n"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Erro durante a importação: erro ao inserir registros na tabela 'fluxo': Importação recusada: "
+                       "não foi possível fazer a cópia de segurança antes de substituir os registros"),
+            std::string::npos)
+      << r.err;
+  auto conn = db::Connection::open((r.dir / "varlo.sqlite").string());
+  ASSERT_TRUE(conn);
+  auto kept = (*conn)->scalar("SELECT group_concat(historico) FROM fluxo WHERE historico IN ('guardado', 'novo')");
+  ASSERT_TRUE(kept && *kept);
+  EXPECT_EQ(db::asText(**kept), "guardado");
+  fs::remove_all(r.dir);
+}

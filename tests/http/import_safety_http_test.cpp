@@ -99,14 +99,17 @@ TEST_F(ImportSafetyHttp, ReplacingTakesASafetyBackupThatBringsTheOldLedgerBack) 
   db_ = std::move(*reopened);
   EXPECT_EQ(ledger(), before);
 
-  // A plain form post that replaces takes its own copy too; appending takes none.
-  const auto copies = safetyBackups().size();
+  // A plain form post that replaces takes (and names) its own copy too; appending takes none.
   auto plain = server_.client().Post("/importar_fluxo", TestServer::adminHeaders(), upload("historico\nC\n", "on"));
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->status, 303);
-  EXPECT_EQ(safetyBackups().size(), copies + 1);
-  postJson(upload("historico\nD\n", "0"));
-  EXPECT_EQ(safetyBackups().size(), copies + 1);
+  EXPECT_NE(plain->get_header_value("Location").find("_varlo_auto_antes_importacao.sqlite"), std::string::npos)
+      << plain->get_header_value("Location");
+  EXPECT_EQ(text("SELECT group_concat(historico) FROM fluxo"), "C");
+  fs::remove_all(server_.dataDir / "backups");
+  auto appended = postJson(upload("historico\nD\n", "0"));
+  EXPECT_EQ(appended["message"], "Importação concluída! fluxo: 1 lidos/1 inseridos");
+  EXPECT_TRUE(safetyBackups().empty());
 }
 
 TEST_F(ImportSafetyHttp, WithoutASafetyBackupNothingIsReplaced) {
@@ -146,7 +149,7 @@ TEST_F(ImportSafetyHttp, AValueThatIsNotADateOrANumberRefusesTheWholeFile) {
   };
   for (const auto& c : cases) {
     auto answer = postJson(upload(c.csv, "0"), c.lang, 400);
-    EXPECT_EQ(answer["error"], c.error) << c.csv;
+    EXPECT_TRUE(answer["error"].get<std::string>().ends_with(std::string(": ") + c.error)) << answer["error"];
   }
   EXPECT_EQ(ledger(), before);
   EXPECT_TRUE(safetyBackups().empty());
@@ -166,13 +169,13 @@ TEST_F(ImportSafetyHttp, AValueThatIsNotADateOrANumberRefusesTheWholeFile) {
 
 TEST_F(ImportSafetyHttp, TheLedgersOwnExportComesBackAsTheSameEntriesInEveryLanguage) {
   exec("DELETE FROM fluxo");
-  exec("INSERT OR REPLACE INTO contas (codigocontas, descricao, administrador) VALUES (7, 'Banco, Conta \"A\"', 0)");
+  exec("INSERT OR REPLACE INTO contas (codigocontas, descricao, administrador) VALUES (7, 'Banco, Conta \"A\"', 0), (8, ' Caixa Loja', 1)");
   exec("INSERT OR REPLACE INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico) VALUES (41, 'Vendas', 'VND')");
   exec("INSERT INTO fluxo (codigocontas, datamovimento, numerodocumento, historico, codigoplanodecontas, valorentrada, "
        "valorsaida, dataocorrencia, confirmacao, usuario, datacadastro, dataatualizacao, excluido) VALUES "
        "(7, '2026-03-01 00:00:00', 'NF 1', 'Venda, à vista', 41, 1234.5, 0, '2026-03-02 00:00:00', 1, 'ana', "
        "'2026-03-01 09:00:00', '2026-03-01 10:00:00', 'N'),"
-       "(1, '2026-03-03 00:00:00', '', 'Aluguel \"março\"', 41, 0, 800, '2026-03-03 00:00:00', 0, 'rui', "
+       "(8, '2026-03-03 00:00:00', '', ' Aluguel \"março\"', 41, 0, 800, '2026-03-03 00:00:00', 0, 'rui', "
        "'2026-03-03 09:00:00', '2026-03-03 09:30:00', 'N')");
   const std::string entries =
       "SELECT group_concat(codigocontas || '|' || datamovimento || '|' || numerodocumento || '|' || historico || '|' "
@@ -206,7 +209,8 @@ TEST_F(ImportSafetyHttp, TheLedgersOwnExportComesBackAsTheSameEntriesInEveryLang
   // A box the database does not know is refused by name, with its row.
   auto answer = postJson(upload(fixedHeader + "\nCofre,2026-03-01,,x,VND,1.00,0.00,2026-03-01,0,ana,,\n", "0"), "en",
                          400);
-  EXPECT_EQ(answer["error"], "row 2, column Caixa: there is no cash box 'Cofre'. Nothing was imported.");
+  EXPECT_EQ(answer["error"], "Could not write the data of table 'fluxo': row 2, column Caixa: there is no cash box "
+                             "'Cofre'. Nothing was imported.");
 }
 
 TEST_F(ImportSafetyHttp, EveryRefusalAndTheDialogSpeakThePagesLanguage) {

@@ -51,7 +51,7 @@ TEST(Startup, NewFileGetsTheSchemaAndASecondStartChangesNothing) {
   auto tables = column(*c, "SELECT name FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence' ORDER BY rowid");
   EXPECT_EQ(tables, (std::vector<std::string>{"fluxo", "planodecontas", "planosubcontas", "contas", "usuarios",
                                               "programacao", "programacao_item", "configuracoes",
-                                              "sessoes_encerradas", "arquivos_gerados"}));
+                                              "sessoes_encerradas", "arquivos_gerados", "extrato_mapeamento"}));
   EXPECT_EQ(column(*c, "PRAGMA journal_mode").front(), "wal");
   c.reset();
   auto before = snapshot(dir / "varlo.sqlite");
@@ -82,6 +82,9 @@ TEST(Startup, OldFilesGainColumnsAndLoseNulls) {
   for (auto col : {"pasta_planilha", "confirmacao", "historico", "numerodocumento"})
     EXPECT_NE(std::find(itemColumns.begin(), itemColumns.end(), col), itemColumns.end()) << col;
   EXPECT_EQ(column(*c, "SELECT COUNT(*) FROM pragma_table_info('programacao') WHERE name='nome_arquivo_xls'").front(), "1");
+  // The bank's transaction id of entries that came from a statement, and the statement columns per box.
+  EXPECT_EQ(column(*c, "SELECT COUNT(*) FROM pragma_table_info('fluxo') WHERE name='fitid'").front(), "1");
+  EXPECT_EQ(column(*c, "SELECT COUNT(*) FROM sqlite_master WHERE name='extrato_mapeamento'").front(), "1");
   EXPECT_EQ(column(*c, "SELECT valorentrada || '|' || valorsaida || '|' || excluido || '|' || codigoplanodecontas || '|' || "
                        "historico || '|' || confirmacao FROM fluxo WHERE codigofluxo IN (5, 6) ORDER BY codigofluxo"),
             (std::vector<std::string>{"0.0|0.0|N|0||0", "0.0|12.5|N|0||0"}));

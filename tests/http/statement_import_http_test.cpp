@@ -84,7 +84,7 @@ TEST_F(StatementHttp, AnOfxStatementLandsOnceAndARepeatedFitidIsSkipped) {
   EXPECT_EQ(text("SELECT COUNT(*) FROM fluxo"), "6");
 
   // The same statement into another box is not a duplicate there.
-  auto elsewhere = post("/extrato/importar", "bank.ofx", v2, {{"conta", "1", "", ""}, {"categoria_padrao", "30", "", ""}});
+  auto elsewhere = post("/extrato/importar", "bank.ofx", v2, {{"conta", "6", "", ""}, {"categoria_padrao", "30", "", ""}});
   EXPECT_EQ(elsewhere["added"], 4);
 }
 

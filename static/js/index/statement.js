@@ -156,6 +156,7 @@ function showPreview(answer) {
   const summary = [answer.summary];
   if (answer.total > lines.length) summary.push(texts.more);
   if (answer.warning) summary.push(answer.warning);
+  else if (answer.total - answer.duplicates - answer.unreadable === 0) summary.push(texts.nothing);
   $('#statement-summary', form).textContent = summary.join(' ');
   $('#statement-preview', form).hidden = false;
   $('#statement-confirm', form).hidden = false;
@@ -195,6 +196,13 @@ async function confirmImport() {
   if (error) { status('error', error); return; }
   const lines = [answer.message, ...answer.refused_lines.map((r) => r.message)];
   status('success', lines.join('\n'));
+  const again = el('button', { type: 'button', class: 'vbtn vbtn-small statement-again' }, texts.again);
+  again.addEventListener('click', () => {
+    reset();
+    $('#statement-file', form).value = '';
+    $('#statement-file', form).focus();
+  });
+  $('#statement-status', form).append(again);
   showMessage(answer.message, 'ok');
   button.hidden = true;
   preview = null;
@@ -219,7 +227,7 @@ export function initStatement() {
     reading: d.reading, importing: d.importing, network: d.network, chooseFile: d.chooseFile, chooseBox: d.chooseBox,
     none: d.none, statusNew: d.statusNew, statusDuplicate: d.statusDuplicate, statusUnreadable: d.statusUnreadable,
     unreadableValue: d.unreadableValue, markUnreadable: d.markUnreadable, nothing: d.nothing, more: d.more,
-    formatOfx: d.formatOfx,
+    formatOfx: d.formatOfx, again: d.again,
     include: $('#statement-table thead th:nth-child(3)', form).textContent,
     category: $('#statement-table thead th:nth-child(8)', form).textContent,
   };
