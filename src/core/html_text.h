@@ -9,4 +9,10 @@ namespace html {
 // attribute value.
 std::string escape(std::string_view text);
 
+// JSON text made safe for a <script type="application/json"> block: the
+// characters that could end the block or start markup, and the line
+// separators older script parsers stop at, written as \u escapes (they only
+// ever occur inside JSON strings, so the JSON stays valid).
+std::string scriptSafe(std::string_view json);
+
 }  // namespace html

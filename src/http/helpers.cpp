@@ -43,42 +43,31 @@ std::string rawQuery(const Request& req) {
   return req.query;
 }
 
+Fields fields(const Request& req, std::initializer_list<Part> order) { return fields(req, std::vector<Part>(order)); }
+
+Fields fields(const Request& req, const std::vector<Part>& order) {
+  std::vector<FieldPairs> parts;
+  for (Part p : order) parts.push_back(p == Part::Body ? req.form : parseQuery(rawQuery(req)));
+  return Fields(std::move(parts));
+}
+
 std::vector<std::string> queryValues(const Request& req, const std::string& name) {
-  std::vector<std::string> out;
-  for (auto& [k, v] : parseQuery(rawQuery(req)))
-    if (k == name) out.push_back(v);
-  return out;
+  return fields(req, {Part::Query}).values(name);
 }
 
-std::string queryValue(const Request& req, const std::string& name) {
-  auto v = queryValues(req, name);
-  return v.empty() ? "" : v.front();
-}
-
-namespace {
-
-// Fields of the body: the reader filled them from a url-encoded or multipart body.
-std::vector<std::string> bodyValues(const Request& req, const std::string& name) {
-  std::vector<std::string> out;
-  for (const auto& [k, v] : req.form)
-    if (k == name) out.push_back(v);
-  return out;
-}
-
-}  // namespace
+std::string queryValue(const Request& req, const std::string& name) { return fields(req, {Part::Query}).first(name); }
 
 std::vector<std::string> formValues(const Request& req, const std::string& name) {
-  auto out = bodyValues(req, name);
-  for (auto& v : queryValues(req, name)) out.push_back(v);
-  return out;
+  return fields(req, {Part::Body, Part::Query}).values(name);
 }
 
 std::string formValue(const Request& req, const std::string& name) {
-  auto v = formValues(req, name);
-  return v.empty() ? "" : v.front();
+  return fields(req, {Part::Body, Part::Query}).first(name);
 }
 
-bool hasFormField(const Request& req, const std::string& name) { return !formValues(req, name).empty(); }
+bool hasFormField(const Request& req, const std::string& name) {
+  return fields(req, {Part::Body, Part::Query}).has(name);
+}
 
 std::optional<std::string> cookie(const Request& req, const std::string& name) {
   for (const auto& header : req.headerValues("Cookie")) {
@@ -122,15 +111,22 @@ void sendRaw(Response& res, int status, const std::string& body, const std::stri
   res.setContent(body, contentType);
 }
 
-void sendJson(Response& res, const nlohmann::ordered_json& body, int status) {
+void sendJson(Response& res, const nlohmann::ordered_json& body, int status, const std::string& contentType) {
   res.status = status;
-  res.setContent(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", "application/json");
+  res.setContent(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", contentType);
 }
 
-bool wantsJson(const Request& req) {
+bool wantsJson(const Request& req, const ScriptMarks& marks) {
+  if (marks.postOnly && req.method != "POST") return false;
   if (req.header("X-Requested-With") == "XMLHttpRequest") return true;
-  if (formValue(req, "ajax") == "1") return true;
-  return req.header("Accept").find("application/json") != std::string::npos;
+  if (fields(req, marks.ajaxField).first("ajax") == "1") return true;
+  const std::string accept = req.header("Accept");
+  switch (marks.accept) {
+    case ScriptMarks::Accept::Contains: return accept.find("application/json") != std::string::npos;
+    case ScriptMarks::Accept::Exact: return accept == "application/json";
+    case ScriptMarks::Accept::Ignored: break;
+  }
+  return false;
 }
 
 bool isLoopback(const Request& req) {

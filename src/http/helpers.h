@@ -5,10 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "core/fields.h"
 #include "http/request.h"
 #include "http/response.h"
 
 namespace http {
+
+// The parts of a request that fields are read from.
+enum class Part { Body, Query };
+// The request's fields from the given parts, the first part winning.
+Fields fields(const Request& req, std::initializer_list<Part> order);
+Fields fields(const Request& req, const std::vector<Part>& order);
 
 // Values of a form field: the posted body (url-encoded or multipart) first,
 // then the query string, as a browser form round-trip expects.
@@ -47,11 +54,22 @@ void redirect(http::Response& res, const std::string& location, int status = 303
 
 // Writes exactly body, without a newline.
 void sendRaw(http::Response& res, int status, const std::string& body, const std::string& contentType);
-// Encoded JSON object followed by a newline.
-void sendJson(http::Response& res, const nlohmann::ordered_json& body, int status = 200);
+// Encoded JSON object followed by a newline; the routes whose pages declare
+// the character set pass kJsonUtf8.
+inline constexpr const char* kJson = "application/json";
+inline constexpr const char* kJsonUtf8 = "application/json; charset=utf-8";
+void sendJson(http::Response& res, const nlohmann::ordered_json& body, int status = 200,
+              const std::string& contentType = kJson);
 
-// A request made by page script that wants JSON back.
-bool wantsJson(const http::Request& req);
+// What marks a request as made by page script that wants JSON back. Each
+// route keeps the marks its page sends; X-Requested-With: XMLHttpRequest
+// always counts.
+struct ScriptMarks {
+  bool postOnly = false;                     // only a POST can ask
+  enum class Accept { Contains, Exact, Ignored } accept = Accept::Contains;  // Accept naming application/json
+  std::vector<Part> ajaxField = {Part::Body, Part::Query};  // where ajax=1 is read (none: not read)
+};
+bool wantsJson(const http::Request& req, const ScriptMarks& marks = {});
 
 // Framing, sniffing and referrer headers, on pages, files and errors alike.
 void addProtectionHeaders(http::Response& res);

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-namespace http {
+#include "core/fields.h"
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
+namespace http {
 
 // A file part of a multipart body, already written to a temporary file that
 // lives until the answer has been sent.
@@ -25,8 +25,8 @@ struct Request {
   std::string method;
   std::string path;   // percent-decoded, without the query
   std::string query;  // as sent, without "?"
-  Fields headers;     // in arrival order; names as sent
-  Fields form;        // fields of a url-encoded or multipart body, in order
+  FieldPairs headers;   // in arrival order; names as sent
+  FieldPairs form;      // fields of a url-encoded or multipart body, in order
   std::vector<UploadedFile> files;
   std::string body;   // a body of any other type, as sent
   std::string peer;   // address of the client ("127.0.0.1", "::1")

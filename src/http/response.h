@@ -53,7 +53,7 @@ struct StreamedBody {
 
 struct Response {
   int status = 200;
-  Fields headers;
+  FieldPairs headers;
   std::string body;
   std::optional<StreamedBody> stream;  // when set, sent instead of body
 

@@ -1,9 +1,11 @@
 #include "reports/programacao_workbook.h"
 
 #include <filesystem>
+#include <set>
 
 #include "assets/spreadsheets.h"
 #include "core/clock.h"
+#include "core/strings.h"
 #include "i18n/format.h"
 #include "reports/output_folder.h"
 
@@ -51,6 +53,19 @@ Result<std::string> SaveOutput(xlsx::Workbook& workbook, std::int64_t numero,
   auto data = workbook.bytes();
   if (!data) return std::unexpected(data.error());
   return output_folder::save(OutputName(numero, when), *data);
+}
+
+std::vector<std::string> SuggestedTemplateNames() {
+  std::set<std::string> names;
+  for (const auto& name : SpreadsheetNames()) names.insert(name);
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(".", ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string ext = str::lower(it->path().extension().string());
+    if (ext == ".xls" || ext == ".xlsx") names.insert(it->path().filename().string());
+  }
+  return {names.begin(), names.end()};
 }
 
 }  // namespace programacao_workbook

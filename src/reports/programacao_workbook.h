@@ -27,6 +27,10 @@ Result<xlsx::Workbook> OpenTemplate(const std::string& nomeArquivo);
 void FillItems(xlsx::Workbook& workbook, const std::vector<RegistroItem>& itens, const std::string& dataInicial,
                const std::string& dataFinal, const std::string& lang);
 
+// Names offered for a definition's template: the compiled-in templates and the
+// .xls/.xlsx files (any case) of the working directory, once each, sorted.
+std::vector<std::string> SuggestedTemplateNames();
+
 // "relatorio_<definition>_<YYYYMMDD_HHMMSS>.xlsx" with the local time given.
 std::string OutputName(std::int64_t numero, std::chrono::system_clock::time_point when);
 

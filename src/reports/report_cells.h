@@ -38,6 +38,15 @@ inline void noRecordsRow(ReportWriter& w, std::string_view lang, int columns) {
       .raw("</td></tr>");
 }
 
+// Opens a total row with its label cell, right-aligned over span columns
+// (1: a plain cell); style goes before the bold weight. The caller writes the
+// amount cells and closes the row.
+inline void totalRowLabel(ReportWriter& w, std::string_view label, int span, std::string_view style = {}) {
+  w.raw("<tr class=\"grand-total-row\"><td");
+  if (span > 1) w.raw(" colspan=\"").raw(std::to_string(span)).raw("\"");
+  w.raw(" style=\"text-align:right;").raw(style).raw("font-weight:700\">").text(label).raw(":</td>");
+}
+
 // A header cell: label escaped, optional class and width.
 inline void headerCell(ReportWriter& w, std::string_view label, std::string_view cls = {}, std::string_view style = {}) {
   w.raw("<th");

@@ -40,19 +40,10 @@ std::string selected(std::string_view lang, std::string_view labelKey, std::size
 // Form encoding of one key or value: percent-encoding with space as "+".
 std::string formEncode(std::string_view s) { return str::replaceAll(str::urlEncode(s), "%20", "+"); }
 
-// JSON for a <script type="application/json"> block: nothing in it can end the
-// block or open markup.
+// JSON for a <script type="application/json"> block; stray bytes that are
+// not UTF-8 become U+FFFD instead of failing the page.
 std::string jsonForScript(const nlohmann::json& j) {
-  std::string out;
-  for (char c : j.dump()) {
-    switch (c) {
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default: out += c;
-    }
-  }
-  return out;
+  return html::scriptSafe(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 constexpr std::string_view kStyles = R"(<style>

@@ -6,17 +6,6 @@ namespace reports {
 
 namespace {
 
-const std::vector<std::string>* find(const ParamList& list, std::string_view key) {
-  for (const auto& [name, values] : list)
-    if (name == key) return &values;
-  return nullptr;
-}
-
-std::string first(const ParamList& list, std::string_view key) {
-  auto* values = find(list, key);
-  return values && !values->empty() ? values->front() : std::string();
-}
-
 // The language code text names, or "" when it names none of the three.
 std::string knownLang(std::string_view text) {
   std::string code = str::lower(str::trim(text));
@@ -25,18 +14,9 @@ std::string knownLang(std::string_view text) {
 
 }  // namespace
 
-std::string ReportParams::value(std::string_view key) const {
-  std::string v = first(body, key);
-  return v.empty() ? first(query, key) : v;
-}
+std::string ReportParams::value(std::string_view key) const { return Fields({body, query}).firstNotEmpty(key); }
 
-std::vector<std::string> ReportParams::values(std::string_view key) const {
-  std::vector<std::string> out;
-  for (const ParamList* list : {&body, &query})
-    for (const auto& [name, values] : *list)
-      if (name == key) out.insert(out.end(), values.begin(), values.end());
-  return out;
-}
+std::vector<std::string> ReportParams::values(std::string_view key) const { return Fields({body, query}).values(key); }
 
 ReportType reportTypeOf(std::string_view tipo) {
   if (tipo == "sintetico") return ReportType::Sintetico;
@@ -88,7 +68,7 @@ bool wantsWorkbook(const ReportParams& p) {
 
 std::string reportLanguage(const ReportParams& p, const std::optional<std::string>& langCookie,
                            std::string_view userLang) {
-  if (auto code = knownLang(first(p.query, "set_lang")); !code.empty()) return code;
+  if (auto code = knownLang(Fields(p.query).first("set_lang")); !code.empty()) return code;
   if (auto code = knownLang(p.value("lang")); !code.empty()) return code;
   std::string lang(userLang);
   if (langCookie && !langCookie->empty()) {

@@ -8,17 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "core/fields.h"
 #include "models/fluxo.h"
 
 namespace reports {
 
-// The fields of one part of a request (the form body, or the URL query): each
-// key with its values in the order they were sent.
-using ParamList = std::vector<std::pair<std::string, std::vector<std::string>>>;
-
+// The two parts of a report request: a report form posts its fields, and a
+// link or a reload carries them in the query.
 struct ReportParams {
-  ParamList body;
-  ParamList query;
+  FieldPairs body;
+  FieldPairs query;
 
   // The body's first value of key when it is not empty, else the query's first
   // value; keys match exactly.

@@ -87,13 +87,11 @@ Result<> renderRelatorioFluxoFuturo(db::Connection& conn, const ReportInput& in,
     noRecordsRow(w, lang, 6);
   } else {
     daySubtotal();
-    w.raw("<tr class=\"grand-total-row\"><td colspan=\"4\" style=\"text-align:right;font-weight:700\">")
-        .text(fmt::format("{} ({} / {}):", T(lang, "grand_total_projected"), T(lang, "to_receive"), T(lang, "to_pay")))
-        .raw("</td>");
+    totalRowLabel(w, fmt::format("{} ({} / {})", T(lang, "grand_total_projected"), T(lang, "to_receive"), T(lang, "to_pay")),
+                  4);
     amountCells(w, lang, entradas, saidas, true);
-    w.raw("</tr><tr class=\"grand-total-row\"><td colspan=\"5\" style=\"text-align:right;font-weight:700\">")
-        .text(T(lang, "period_balance"))
-        .raw(":</td>");
+    w.raw("</tr>");
+    totalRowLabel(w, T(lang, "period_balance"), 5);
     moneyCell(w, lang, entradas - saidas, "font-weight:700");
     w.raw("</tr>");
   }

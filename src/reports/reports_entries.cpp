@@ -72,9 +72,7 @@ Result<> renderRelatorioListagem(db::Connection& conn, const ReportInput& in, co
   if (!any) {
     noRecordsRow(w, lang, 9);
   } else {
-    w.raw("<tr class=\"grand-total-row\"><td colspan=\"5\" style=\"text-align:right;font-weight:700\">")
-        .text(T(lang, "result_total"))
-        .raw(":</td>");
+    totalRowLabel(w, T(lang, "result_total"), 5);
     amountCells(w, lang, entradas, saidas, true);
     w.raw("<td colspan=\"2\" style=\"text-align:right;font-weight:700\">")
         .text(T(lang, "col_balance"))
@@ -120,9 +118,7 @@ Result<> renderRelatorioSintetico(db::Connection& conn, const ReportInput& in, c
   if (!any) {
     noRecordsRow(w, lang, 4);
   } else {
-    w.raw("<tr class=\"grand-total-row\"><td style=\"text-align:right;font-weight:700\">")
-        .text(T(lang, "result_total"))
-        .raw(":</td>");
+    totalRowLabel(w, T(lang, "result_total"), 1);
     amountCells(w, lang, entradas, saidas, true);
     moneyCell(w, lang, entradas - saidas, "font-weight:700");
     w.raw("</tr>");
@@ -225,14 +221,11 @@ Result<> renderRelatorioAnalitico(db::Connection& conn, const ReportInput& in, c
   } else {
     planoSubtotal(w, lang, planoSums);
     caixaSubtotal(w, lang, *caixa, caixaSums);
-    w.raw("<tr class=\"grand-total-row\"><td colspan=\"3\" style=\"text-align:right;font-size:14px;font-weight:700\">")
-        .text(T(lang, "result_total"))
-        .raw(":</td>");
+    totalRowLabel(w, T(lang, "result_total"), 3, "font-size:14px;");
     moneyCell(w, lang, total.entrada, "color:#166534;font-weight:700;font-size:14px");
     moneyCell(w, lang, total.saida, "color:#991b1b;font-weight:700;font-size:14px");
-    w.raw("</tr><tr class=\"grand-total-row\"><td colspan=\"4\" style=\"text-align:right;font-size:14px;font-weight:700\">")
-        .text(T(lang, "period_balance"))
-        .raw(":</td>");
+    w.raw("</tr>");
+    totalRowLabel(w, T(lang, "period_balance"), 4, "font-size:14px;");
     moneyCell(w, lang, total.entrada - total.saida, "font-weight:700;font-size:14px");
     w.raw("</tr>");
   }

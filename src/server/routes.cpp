@@ -2,6 +2,7 @@
 #include "server/server.h"
 #include "server/auth/session.h"
 #include "server/auth/request_guard.h"
+#include "server/views/master_data_view.h"
 
 void RegisterRoutes(Router& router, Server&) {
   using session::requireAdminAuth;
@@ -32,13 +33,13 @@ void RegisterRoutes(Router& router, Server&) {
   router.handle("/", user(handleIndex));
   router.handle("/dashboard", user(handleDashboard));
   router.handle("/contas", user(handleContas));
-  router.handle("/contas/salvar", acting(user(handleSalvarConta)));
+  router.handle("/contas/salvar", acting(user(postOnly(master_data::contasLocation(), handleSalvarConta))));
   router.handle("/contas/excluir", acting(user(handleExcluirConta)));
-  router.handle("/planos/salvar", acting(user(handleSalvarPlano)));
+  router.handle("/planos/salvar", acting(user(postOnly(master_data::planosLocation(), handleSalvarPlano))));
   router.handle("/planos/excluir", acting(user(handleExcluirPlano)));
-  router.handle("/alterar_senha", acting(user(handleAlterarSenha)));
+  router.handle("/alterar_senha", acting(user(postOnly("/", handleAlterarSenha))));
   router.handle("/usuarios", admin(handleUsuarios));
-  router.handle("/usuarios/salvar", acting(admin(handleSalvarUsuario)));
+  router.handle("/usuarios/salvar", acting(admin(postOnly(kUsersModal, handleSalvarUsuario))));
   router.handle("/usuarios/excluir", acting(admin(handleExcluirUsuario)));
   router.handle("/relatorios", acting(user(handleRelatorios)));
   router.handle("/relatorio_generico.php", acting(user(handleRelatorios)));
@@ -54,7 +55,7 @@ void RegisterRoutes(Router& router, Server&) {
   router.handle("/limpar_base", acting(admin(handleLimparBase)));
   router.handle("/limpar_base.php", acting(admin(handleLimparBase)));
   router.handle("/gerar_demo.php", acting(admin(handleLimparBase)));
-  router.handle("/fluxo/salvar", acting(user(handleSalvarFluxo)));
+  router.handle("/fluxo/salvar", acting(user(postOnly("/", handleSalvarFluxo))));
   router.handle("/fluxo/confirmar", acting(user(handleConfirmarFluxo)));
   router.handle("/fluxo/excluir", acting(user(handleExcluirFluxo)));
   router.handle("/fluxo/restaurar", acting(user(handleRestaurarFluxo)));

@@ -14,6 +14,8 @@ Server::Server(std::shared_ptr<db::Database> handle, std::string sessionKey, Acc
       ProgRepo(*Database),
       BackupRepo(*Database),
       LimpezaRepo(*Database, std::move(passwords)),
+      DashboardRepo(*Database),
+      ReportRepo(*Database),
       startTime(std::chrono::steady_clock::now()) {}
 
 void Server::RecordHeartbeat() {
@@ -40,10 +42,12 @@ std::unique_ptr<Server> NewServer(std::shared_ptr<db::Database> handle, std::str
 
 http::Service WebService(const Router& router, Server& server) {
   return {
-      [&router, &server](const http::Request& req, http::Response& res) {
-        RequestContext ctx{req, res, server, {}};
-        if (security::admit(ctx)) router.dispatch(ctx);
+      // Pointers, not captured references: both outlive the service, while
+      // the parameters naming them do not.
+      [r = &router, s = &server](const http::Request& req, http::Response& res) {
+        RequestContext ctx{req, res, *s, {}};
+        if (security::admit(ctx)) r->dispatch(ctx);
       },
-      [&router](const std::string& path) { return router.answersOversizeUploads(path); },
+      [r = &router](const std::string& path) { return r->answersOversizeUploads(path); },
   };
 }

@@ -10,7 +10,9 @@
 
 #include "db/database.h"
 #include "maintenance/backup_repository.h"
+#include "reports/report_repository.h"
 #include "repository/contas_repository.h"
+#include "repository/dashboard_repository.h"
 #include "repository/fluxo_repository.h"
 #include "maintenance/limpeza_repository.h"
 #include "repository/programacao_repository.h"
@@ -33,6 +35,8 @@ struct Server {
   ProgramacaoRepository ProgRepo;
   BackupRepository BackupRepo;
   LimpezaRepository LimpezaRepo;
+  DashboardRepository DashboardRepo;
+  reports::ReportRepository ReportRepo;
   TemplateSet Templates;
   std::function<void()> OnExit;
 

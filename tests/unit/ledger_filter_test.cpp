@@ -15,17 +15,7 @@
 
 namespace {
 
-ledger_filter::Lookup lookupOf(const std::string& query) {
-  auto pairs = http::parseQuery(query);
-  return [pairs](const std::string& name) {
-    std::vector<std::string> out;
-    for (const auto& [k, v] : pairs)
-      if (k == name) out.push_back(v);
-    return out;
-  };
-}
-
-FiltrosFluxo parse(const std::string& query) { return ledger_filter::parse(lookupOf(query)); }
+FiltrosFluxo parse(const std::string& query) { return ledger_filter::parse(Fields(http::parseQuery(query))); }
 
 nlohmann::json asJson(const FiltrosFluxo& f) { return f; }
 

@@ -16,12 +16,11 @@
 
 namespace {
 
-using reports::ParamList;
 using reports::ReportParams;
 
 // "a=1&b=2&b=3" as the fields of one request part.
-ParamList parse(const std::string& form) {
-  ParamList list;
+FieldPairs parse(const std::string& form) {
+  FieldPairs list;
   std::size_t pos = 0;
   while (pos <= form.size() && !form.empty()) {
     auto amp = form.find('&', pos);
@@ -39,9 +38,7 @@ ParamList parse(const std::string& form) {
       return out;
     };
     std::string key = decode(pair.substr(0, eq)), value = eq == std::string::npos ? "" : decode(pair.substr(eq + 1));
-    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.first == key; });
-    if (it == list.end()) list.push_back({key, {value}});
-    else it->second.push_back(value);
+    list.emplace_back(key, value);
     if (amp == std::string::npos) break;
     pos = amp + 1;
   }

@@ -18,8 +18,7 @@ using nlohmann::ordered_json;
 namespace {
 
 void answer(RequestContext& ctx, const ordered_json& body) {
-  http::sendJson(ctx.res, body);
-  ctx.res.setHeader("Content-Type", "application/json; charset=utf-8");
+  http::sendJson(ctx.res, body, 200, http::kJsonUtf8);
 }
 
 bool isFolder(const std::string& path) {

@@ -1,7 +1,6 @@
 // Signing in and out, registering administrators, and leaving the application.
 #include <chrono>
 
-#include "core/html_text.h"
 #include "core/strings.h"
 #include "i18n/dictionary.h"
 #include "server/handlers/handlers.h"
@@ -102,33 +101,6 @@ void renderRegister(RequestContext& ctx, const AuthPage& p, const std::string& n
   renderPage(ctx, "register.html", v, p.lang);
 }
 
-// The page shown while the program ends, in the language of the person leaving.
-std::string goodbyePage(const std::string& lang) {
-  const std::string code = i18n::NormalizeLang(lang);
-  return R"(<!DOCTYPE html>
-<html lang=")" + code + R"(">
-<head>
-<meta charset="utf-8">
-<title>)" + html::escape(i18n::T(code, "exit_title")) + R"(</title>
-<style>
-  html, body { height: 100%; margin: 0; }
-  body { background: #0f172a; color: #fff; font-family: sans-serif;
-         display: flex; flex-direction: column; align-items: center; justify-content: center; }
-  p { color: #94a3b8; }
-</style>
-</head>
-<body>
-<h1>)" + html::escape(i18n::T(code, "exit_heading")) + R"(</h1>
-<p>)" + html::escape(i18n::T(code, "exit_closing")) + R"(</p>
-<script>
-  window.close();
-  setTimeout(function () { window.close(); }, 200);
-</script>
-</body>
-</html>
-)";
-}
-
 }  // namespace
 
 void handleLogin(RequestContext& ctx) {
@@ -217,7 +189,8 @@ void handleExit(RequestContext& ctx) {
   auto [current, signedIn] = session::GetSession(ctx.req, ctx.server.Sessions);
   std::string lang = signedIn ? current.Lang : pageLanguage(ctx).code;
   session::ClearSession(ctx.res);
-  http::sendRaw(ctx.res, 200, goodbyePage(lang), "text/html; charset=utf-8");
+  // The page shown while the program ends, in the language of the person leaving.
+  renderPage(ctx, "exit.html", View(), i18n::NormalizeLang(lang));
   // Ending the process is for the person at this machine; from elsewhere the
   // page only signs out.
   if (http::isLoopback(ctx.req)) ctx.server.ExitAfter(std::chrono::milliseconds(300));

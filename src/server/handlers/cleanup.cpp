@@ -12,8 +12,7 @@ namespace {
 
 // Only an exact Accept or X-Requested-With marks a script request here.
 bool scriptRequest(const http::Request& req) {
-  return req.method == "POST" &&
-         (req.header("Accept") == "application/json" || req.header("X-Requested-With") == "XMLHttpRequest");
+  return http::wantsJson(req, {.postOnly = true, .accept = http::ScriptMarks::Accept::Exact, .ajaxField = {}});
 }
 
 void sendOutcomeJson(http::Response& res, const CleanupOutcome& out) {
@@ -25,8 +24,7 @@ void sendOutcomeJson(http::Response& res, const CleanupOutcome& out) {
             {"message", out.msgSuccess},
             {"resultado", out.resultado ? resultadoJson(*out.resultado) : nlohmann::ordered_json(nullptr)}};
   }
-  http::sendJson(res, body);
-  res.setHeader("Content-Type", "application/json; charset=utf-8");
+  http::sendJson(res, body, 200, http::kJsonUtf8);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The dashboard page of one period, shown in a window of the main page.
 #include "i18n/dictionary.h"
-#include "repository/dashboard_repository.h"
 #include "server/views/dashboard_view.h"
 #include "server/handlers/handlers.h"
 #include "http/helpers.h"
@@ -11,8 +10,7 @@ void handleDashboard(RequestContext& ctx) {
   // requireAuth has already applied a set_lang switch to the session and cookie.
   const QueryPairs query = http::parseQuery(ctx.req.query);
   const DashboardRequest request = parseDashboardRequest(query);
-  DashboardData data = DashboardRepository(*ctx.server.Database)
-                           .GetDashboardData(request.DataIni, request.DataFim, request.Caixas, request.Planos, ctx.user);
+  DashboardData data = ctx.server.DashboardRepo.GetDashboardData(request.DataIni, request.DataFim, request.Caixas, request.Planos, ctx.user);
   const std::string lang = i18n::NormalizeLang(ctx.user.Lang);
   renderPage(ctx, "dashboard.html", buildDashboardView(makeDashboardPage(std::move(data), query, lang)), lang);
 }

@@ -101,13 +101,7 @@ nlohmann::ordered_json whereShown(RequestContext& ctx, const std::string& locati
   const auto q = location.find('?');
   if (location.substr(0, q) != "/") return out;
   const auto pairs = http::parseQuery(q == std::string::npos ? "" : std::string_view(location).substr(q + 1));
-  const ledger_filter::Lookup lookup = [&pairs](const std::string& name) {
-    std::vector<std::string> values;
-    for (const auto& [k, v] : pairs)
-      if (k == name) values.push_back(v);
-    return values;
-  };
-  auto position = ctx.server.FluxoRepo.PositionInListing(ledger_filter::parse(lookup), ctx.user, numero);
+  auto position = ctx.server.FluxoRepo.PositionInListing(ledger_filter::parse(Fields(pairs)), ctx.user, numero);
   if (!position) return out;
   out["inFilter"] = position->has_value();
   if (*position) out["pagina"] = (**position - 1) / fluxo_sql::kPageSize + 1;
@@ -126,10 +120,6 @@ std::string lang(const RequestContext& ctx) { return i18n::NormalizeLang(ctx.use
 }  // namespace
 
 void handleSalvarFluxo(RequestContext& ctx) {
-  if (ctx.req.method != "POST") {
-    http::redirect(ctx.res, "/");
-    return;
-  }
   const std::string lg = lang(ctx);
   auto form = fluxoFromForm(ctx.req, lg);
   if (!form) {

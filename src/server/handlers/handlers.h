@@ -44,6 +44,8 @@ void handleSalvarPlano(RequestContext& ctx);
 void handleExcluirPlano(RequestContext& ctx);
 
 // users.cpp
+// The main page with the users window open: where the users form lives.
+inline constexpr const char* kUsersModal = "/?modal_usuarios=1";
 void handleAlterarSenha(RequestContext& ctx);
 void handleUsuarios(RequestContext& ctx);
 void handleSalvarUsuario(RequestContext& ctx);

@@ -28,7 +28,7 @@ const char* const kUploadExtensions[] = {".mdb", ".accdb", ".csv", ".txt"};
 
 // The page's script asks for JSON; a plain form post gets redirected.
 bool scriptRequest(const http::Request& req) {
-  return req.header("X-Requested-With") == "XMLHttpRequest" || http::queryValue(req, "ajax") == "1";
+  return http::wantsJson(req, {.accept = http::ScriptMarks::Accept::Ignored, .ajaxField = {http::Part::Query}});
 }
 
 // A query value with spaces written as "+".
@@ -46,8 +46,7 @@ std::string queryText(const std::string& text) {
 }
 
 void sendImportJson(http::Response& res, const nlohmann::ordered_json& body, int status) {
-  http::sendRaw(res, status, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
-                "application/json; charset=utf-8");
+  http::sendJson(res, body, status, http::kJsonUtf8);
 }
 
 void respondImportError(RequestContext& ctx, const std::string& message) {

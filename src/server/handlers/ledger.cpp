@@ -29,7 +29,7 @@ WindowMessage senhaMessage(const RequestContext& ctx, const std::string& lang) {
 void handleIndex(RequestContext& ctx) {
   const auto& user = ctx.user;
   const bool admin = user.isAdmin();
-  const ledger_filter::Lookup query = [&ctx](const std::string& name) { return http::queryValues(ctx.req, name); };
+  const Fields query = http::fields(ctx.req, {http::Part::Query});
   IndexPage page;
   page.User = user;
   page.Lang = i18n::NormalizeLang(user.Lang);

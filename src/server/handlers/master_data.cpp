@@ -58,7 +58,6 @@ void handleContas(RequestContext& ctx) {
 }
 
 void handleSalvarConta(RequestContext& ctx) {
-  if (ctx.req.method != "POST") return http::redirect(ctx.res, master_data::contasLocation());
   const std::string lang = i18n::NormalizeLang(ctx.user.Lang);
   Conta conta{codeField(ctx.req, "codigocontas"), str::trim(http::formValue(ctx.req, "descricao")),
               flagField(ctx.req, "administrador")};
@@ -86,7 +85,6 @@ void handleExcluirConta(RequestContext& ctx) {
 }
 
 void handleSalvarPlano(RequestContext& ctx) {
-  if (ctx.req.method != "POST") return http::redirect(ctx.res, master_data::planosLocation());
   const std::string lang = i18n::NormalizeLang(ctx.user.Lang);
   PlanoDeContas plano{codeField(ctx.req, "codigo"),
                       str::trim(http::formValue(ctx.req, "descricao")),

@@ -5,7 +5,6 @@
 #include "core/log.h"
 #include "i18n/dictionary.h"
 #include "reports/report_request.h"
-#include "reports/report_workbook.h"
 #include "server/handlers/handlers.h"
 #include "http/helpers.h"
 #include "server/server.h"
@@ -16,12 +15,8 @@ void handleReportWorkbook(RequestContext& ctx, const reports::ReportParams& para
   const FiltrosFluxo filtros = reports::filtrosFromParams(params);
   const std::string tipo = params.value("tipo_relatorio");
 
-  auto exported = [&]() -> Result<reports::ReportExport> {
-    auto lease = ctx.server.Database->acquire();
-    if (!lease) return std::unexpected(lease.error());
-    return reports::exportRelatorioExcel(**lease, reports::ReportInput{lang, ctx.user, filtros}, tipo,
-                                         std::chrono::system_clock::now());
-  }();
+  auto exported =
+      ctx.server.ReportRepo.ExportWorkbook(reports::ReportInput{lang, ctx.user, filtros}, tipo, std::chrono::system_clock::now());
   if (!exported) {
     logging::line("exportação para Excel falhou: " + exported.error().message);
     http::sendRaw(ctx.res, 500, i18n::T(lang, "report_export_failed") + ": " + exported.error().message,

@@ -1,38 +1,17 @@
 // The financial reports as HTML pages: the request read into a filter, the
 // language of the answer, and the page of the chosen report, rendered into a
 // temporary file first and then sent from it (reports/report_file.h says why).
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "reports/report_file.h"
 #include "reports/report_request.h"
 #include "server/handlers/handlers.h"
 #include "http/helpers.h"
 #include "server/server.h"
 
-namespace {
-
-// The fields of one part of the request grouped by key, in order of first
-// appearance, each key's values in the order they were sent.
-reports::ParamList grouped(const std::vector<std::pair<std::string, std::string>>& fields) {
-  reports::ParamList out;
-  for (const auto& [key, value] : fields) {
-    auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == key; });
-    if (it == out.end()) {
-      out.emplace_back(key, std::vector<std::string>{value});
-    } else {
-      it->second.push_back(value);
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 void handleRelatorioFinanceiro(RequestContext& ctx) {
-  const reports::ReportParams params{grouped(ctx.req.form), grouped(http::parseQuery(ctx.req.query))};
+  const reports::ReportParams params{ctx.req.form, http::parseQuery(ctx.req.query)};
   if (reports::wantsWorkbook(params)) {
     handleReportWorkbook(ctx, params);
     return;
@@ -41,9 +20,7 @@ void handleRelatorioFinanceiro(RequestContext& ctx) {
   const FiltrosFluxo filtros = reports::filtrosFromParams(params);
   const reports::ReportType type = reports::reportTypeOf(params.value("tipo_relatorio"));
 
-  auto page = ctx.server.Database->withConnection([&](db::Connection& conn) {
-    return reports::renderRelatorioToFile(type, conn, reports::ReportInput{lang, ctx.user, filtros, http::isLoopback(ctx.req)});
-  });
+  auto page = ctx.server.ReportRepo.RenderToFile(type, reports::ReportInput{lang, ctx.user, filtros, http::isLoopback(ctx.req)});
   // The report's own message: its prefix and the database error, nothing else.
   if (!page) {
     http::sendRaw(ctx.res, 500, page.error().message, "text/plain; charset=utf-8");

@@ -9,6 +9,7 @@
 #include "core/strings.h"
 #include "i18n/dictionary.h"
 #include "reports/programacao_run.h"
+#include "reports/programacao_workbook.h"
 #include "http/download_name.h"
 #include "server/handlers/handlers.h"
 #include "http/helpers.h"
@@ -40,22 +41,12 @@ constexpr AvisoCode kAvisos[] = {
 };
 
 std::string bodyValue(const http::Request& req, const std::string& name) {
-  for (const auto& [k, v] : req.form)
-    if (k == name) return v;
-  return "";
-}
-
-std::vector<std::string> bodyValues(const http::Request& req, const std::string& name) {
-  std::vector<std::string> out;
-  for (const auto& [k, v] : req.form)
-    if (k == name) out.push_back(v);
-  return out;
+  return http::fields(req, {http::Part::Body}).first(name);
 }
 
 // The query's value, else the body's.
 std::string queryElseBody(const http::Request& req, const std::string& name) {
-  auto q = http::queryValues(req, name);
-  return q.empty() ? bodyValue(req, name) : q.front();
+  return http::fields(req, {http::Part::Query, http::Part::Body}).first(name);
 }
 
 std::int64_t number(const std::string& text) { return str::parseInt(str::trim(text)).value_or(0); }
@@ -72,8 +63,7 @@ void redirectToProgramacao(RequestContext& ctx, std::int64_t numero, bool modal,
 
 // The checked values of a repeated checkbox field ("name[]", else "name"), joined with ",".
 std::string checkedList(const http::Request& req, const std::string& name) {
-  auto values = bodyValues(req, name + "[]");
-  if (values.empty()) values = bodyValues(req, name);
+  auto values = http::fields(req, {http::Part::Body}).valuesOfFirstPresent({name + "[]", name});
   for (auto& v : values) v = str::trim(v);
   return str::join(values, ",");
 }
@@ -153,7 +143,7 @@ RelatoriosPage pageData(RequestContext& ctx, std::int64_t numero, const std::str
   page.MostrarSqlModal = !http::queryValue(req, "gerar_relatorio").empty();
   if (!page.Itens.empty())
     page.SqlGerado = sqlPreview(numero, page.Itens, page.DataInicial, page.DataFinal, ctx.user);
-  page.ArquivosSugeridos = arquivosSugeridos();
+  page.ArquivosSugeridos = programacao_workbook::SuggestedTemplateNames();
   const std::string aviso = http::queryValue(req, "aviso");
   for (const auto& a : kAvisos) {
     if (aviso == a.code) {

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kUsersModal = "/?modal_usuarios=1";
 
 // A whole decimal integer; anything else (missing, blank, "7x") is 0.
 std::int64_t parseId(const std::string& text) { return str::parseInt(text).value_or(0); }
@@ -45,7 +44,6 @@ void handleUsuarios(RequestContext& ctx) {
 }
 
 void handleSalvarUsuario(RequestContext& ctx) {
-  if (ctx.req.method != "POST") return http::redirect(ctx.res, kUsersModal);
   Usuario user;
   user.ID = parseId(http::formValue(ctx.req, "id"));
   user.Nome = str::trim(http::formValue(ctx.req, "nome"));
@@ -87,7 +85,6 @@ void handleExcluirUsuario(RequestContext& ctx) {
 // The outcome travels back to the main page's password window in the query:
 // senha_ok=1 on success, senha_erro=<text> otherwise.
 void handleAlterarSenha(RequestContext& ctx) {
-  if (ctx.req.method != "POST") return http::redirect(ctx.res, "/");
   const std::string& lang = ctx.user.Lang;
   std::string nova = http::formValue(ctx.req, "nova_senha");
   std::string erro;

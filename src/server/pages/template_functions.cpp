@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "core/html_text.h"
 #include "core/strings.h"
 #include "i18n/dictionary.h"
 #include "i18n/format.h"
@@ -31,37 +32,12 @@ std::string formatMoeda(std::string_view lang, double amount) {
 
 namespace {
 
-// Characters that could end a script element or start markup are only ever
-// inside JSON strings, so replacing them everywhere keeps the JSON valid.
-std::string scriptSafe(const std::string& json) {
-  std::string out;
-  out.reserve(json.size());
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    char c = json[i];
-    if (c == '<') {
-      out += "\\u003c";
-    } else if (c == '>') {
-      out += "\\u003e";
-    } else if (c == '&') {
-      out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
-               (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
-      // U+2028 and U+2029 end a line in older script parsers.
-      out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 template <class Json>
 std::string encode(const Json& value) {
   try {
     // Stray bytes that are not UTF-8 (text imported from old files) become
     // U+FFFD instead of losing the whole list.
-    return scriptSafe(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return html::scriptSafe(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   } catch (...) {
     return "[]";
   }

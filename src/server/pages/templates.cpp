@@ -13,6 +13,7 @@ const std::vector<std::string>& TemplateSet::pageNames() {
   static const std::vector<std::string> names = {
       "login.html",    "register.html",  "index.html",   "dashboard.html",     "contas.html",      "usuarios.html",
       "relatorios.html", "backup.html", "restaurar.html", "reparar_base.html", "limpar_base.html",
+      "exit.html",
   };
   return names;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/fields.h"
 #include "core/strings.h"
 #include "i18n/dictionary.h"
 #include "server/pages/template_functions.h"
@@ -10,32 +11,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-bool present(const QueryPairs& query, std::string_view name) {
-  for (const auto& [n, v] : query)
-    if (n == name) return true;
-  return false;
-}
-
-std::vector<std::string> valuesOf(const QueryPairs& query, std::string_view name) {
-  std::vector<std::string> out;
-  for (const auto& [n, v] : query)
-    if (n == name) out.push_back(v);
-  return out;
-}
-
-std::string firstValue(const QueryPairs& query, std::string_view name) {
-  for (const auto& [n, v] : query)
-    if (n == name) return v;
-  return "";
-}
-
-// All values of the first name that the query holds at all.
-std::vector<std::string> firstPresent(const QueryPairs& query, std::initializer_list<std::string_view> names) {
-  for (auto name : names)
-    if (present(query, name)) return valuesOf(query, name);
-  return {};
-}
 
 std::string selectionText(const std::string& lang, const std::vector<std::string>& received, const char* someKey,
                           const char* allKey) {
@@ -74,11 +49,12 @@ View langPills(const DashboardPage& p) {
 }  // namespace
 
 DashboardRequest parseDashboardRequest(const QueryPairs& query) {
+  const Fields fields(query);
   DashboardRequest r;
-  r.DataIni = firstValue(query, "data_ini");
-  r.DataFim = firstValue(query, "data_fim");
-  r.Caixas = firstPresent(query, {"caixas[]", "caixas", "caixa[]", "caixa"});
-  r.Planos = firstPresent(query, {"planos[]", "planos", "plano_contas[]", "plano_contas"});
+  r.DataIni = fields.first("data_ini");
+  r.DataFim = fields.first("data_fim");
+  r.Caixas = fields.valuesOfFirstPresent({"caixas[]", "caixas", "caixa[]", "caixa"});
+  r.Planos = fields.valuesOfFirstPresent({"planos[]", "planos", "plano_contas[]", "plano_contas"});
   return r;
 }
 

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "models/dashboard.h"
+#include "core/fields.h"
 #include "server/pages/templates.h"
 
 // The query string as (name, value) pairs in their order, a name repeated
 // once per value, values already decoded.
-using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+using QueryPairs = FieldPairs;
 
 struct DashboardRequest {
   std::string DataIni;  // first value, empty when absent

@@ -13,11 +13,8 @@
 #include "server/views/topbar_view.h"
 #include "server/views/usuarios_view.h"
 
-IndexModals readIndexModals(const ledger_filter::Lookup& valuesOf) {
-  auto value = [&valuesOf](const char* name) {
-    auto values = valuesOf(name);
-    return values.empty() ? std::string() : values.front();
-  };
+IndexModals readIndexModals(const Fields& fields) {
+  auto value = [&fields](const char* name) { return fields.first(name); };
   auto flag = [&value](const char* name) { return value(name) == "1"; };
   IndexModals m;
   m.Aberto = flag("modal_aberto");

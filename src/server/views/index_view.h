@@ -8,6 +8,6 @@
 #include "server/views/index_page.h"
 
 // The windows the query string asks to find open (modal_* parameters).
-IndexModals readIndexModals(const ledger_filter::Lookup& valuesOf);
+IndexModals readIndexModals(const Fields& fields);
 
 View buildIndexView(const IndexPage& page);

@@ -60,28 +60,27 @@ std::int64_t pageNumber(const std::string& text) {
 
 const char* defaultChoice(const Field& field) { return field.Choices.empty() ? "" : field.Choices.back().Value; }
 
-void read(const Field& field, const Lookup& valuesOf, FiltrosFluxo& f) {
+void read(const Field& field, const Fields& fields, FiltrosFluxo& f) {
   const std::string name = field.Param;
   switch (field.FieldKind) {
     case Kind::Text:
     case Kind::Date:
-      f.*std::get<std::string F::*>(field.Target) = first(valuesOf(name));
+      f.*std::get<std::string F::*>(field.Target) = fields.first(name);
       return;
     case Kind::Choice: {
-      std::string value = first(valuesOf(name));
+      std::string value = fields.first(name);
       f.*std::get<std::string F::*>(field.Target) = value.empty() ? defaultChoice(field) : value;
       return;
     }
     case Kind::Flag:
-      f.*std::get<bool F::*>(field.Target) = first(valuesOf(name)) == "1";
+      f.*std::get<bool F::*>(field.Target) = fields.first(name) == "1";
       return;
     case Kind::List: {
-      auto values = valuesOf(name + "[]");
-      f.*std::get<std::vector<std::string> F::*>(field.Target) = values.empty() ? valuesOf(name) : values;
+      f.*std::get<std::vector<std::string> F::*>(field.Target) = fields.valuesOfFirstPresent({name + "[]", name});
       return;
     }
     case Kind::Page:
-      f.*std::get<std::int64_t F::*>(field.Target) = pageNumber(first(valuesOf(name)));
+      f.*std::get<std::int64_t F::*>(field.Target) = pageNumber(fields.first(name));
       return;
   }
 }
@@ -162,9 +161,9 @@ void normalizeShortcuts(FiltrosFluxo& f) {
   }
 }
 
-FiltrosFluxo parse(const Lookup& valuesOf) {
+FiltrosFluxo parse(const Fields& fields) {
   FiltrosFluxo f;
-  for (const auto& field : kFields) read(field, valuesOf, f);
+  for (const auto& field : kFields) read(field, fields, f);
   normalizeShortcuts(f);
   return f;
 }

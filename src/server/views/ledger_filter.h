@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/fields.h"
 #include "models/fluxo.h"
 #include "server/pages/templates.h"
 
@@ -49,10 +50,9 @@ struct Field {
 std::span<const Field> fields();
 
 // The values of a query-string name, in order; empty when absent.
-using Lookup = std::function<std::vector<std::string>(const std::string& name)>;
 
 // The filter a query string asks for, with the date shortcuts made exclusive.
-FiltrosFluxo parse(const Lookup& valuesOf);
+FiltrosFluxo parse(const Fields& fields);
 
 // At most one date shortcut reaches the query: today wins over the week, the
 // week over the month, the month over "created today".

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <set>
 
-#include "assets/spreadsheets.h"
 #include "core/strings.h"
 #include "i18n/dictionary.h"
 #include "repository/programacao_repository.h"
@@ -166,19 +163,6 @@ std::string sqlPreview(std::int64_t numero, const std::vector<ProgramacaoItem>& 
                      ProgramacaoRepository::MontarItemSQL(dataInicial, dataFinal, item, user));
   }
   return str::join(blocks, "\n\n");
-}
-
-std::vector<std::string> arquivosSugeridos() {
-  std::set<std::string> names;
-  for (const auto& name : SpreadsheetNames()) names.insert(name);
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(".", ec); !ec && it != std::filesystem::directory_iterator();
-       it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    const std::string ext = str::lower(it->path().extension().string());
-    if (ext == ".xls" || ext == ".xlsx") names.insert(it->path().filename().string());
-  }
-  return {names.begin(), names.end()};
 }
 
 View buildRelatoriosView(const RelatoriosPage& page) {

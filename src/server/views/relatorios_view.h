@@ -50,8 +50,4 @@ std::string modalSuffix(bool modal);
 std::string sqlPreview(std::int64_t numero, const std::vector<ProgramacaoItem>& itens, const std::string& dataInicial,
                        const std::string& dataFinal, const SessionUser& user);
 
-// Names offered for a definition's template: the compiled-in templates and the
-// .xls/.xlsx files (any case) of the working directory, once each, sorted.
-std::vector<std::string> arquivosSugeridos();
-
 View buildRelatoriosView(const RelatoriosPage& page);
