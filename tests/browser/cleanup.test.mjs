@@ -50,7 +50,7 @@ test('the demo load from the cleanup window of the main page', async () => {
   await frame.locator('#cl-success').waitFor();
   assert.equal(questions[1], 'Carregar Base de Demonstração?');
   assert.equal((await frame.locator('#cl-success').textContent()).trim(), 'Demo Database generated successfully in English!');
-  assert.match(await frame.locator('#cl-summary').textContent(), /48 registros/);
+  assert.match(await frame.locator('#cl-summary').textContent(), /48 entries/);
   assert.equal(count('SELECT COUNT(*) FROM fluxo'), 48);
   assert.equal(count("SELECT COUNT(*) FROM fluxo WHERE excluido = 'N'"), 46);
   assert.equal(runSql(server, 'SELECT descricao FROM contas WHERE codigocontas = 5').trim(), 'Executive Board Cash (Restricted)');

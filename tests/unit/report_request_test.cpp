@@ -176,14 +176,17 @@ TEST(ReportFrame, HeaderAndFooter) {
     EXPECT_NE(head.find("<h1>Título &lt;x&gt;</h1>"), std::string::npos);
     EXPECT_NE(head.find(":</strong> desc &amp; mais</div>"), std::string::npos);
     EXPECT_EQ(head.find("http"), std::string::npos) << "nothing loaded from outside";
-    // The four actions in their order, labelled from the dictionary.
+    // The four actions in their order, labelled from the dictionary, with the
+    // opening on this machine after the download (the page's script shows it
+    // only for a browser running here).
     std::vector<std::string> actions;
     for (auto p = head.find("data-report-action=\""); p != std::string::npos;
          p = head.find("data-report-action=\"", p + 1)) {
       auto from = p + 20;
       actions.push_back(head.substr(from, head.find('"', from) - from));
     }
-    EXPECT_EQ(actions, (std::vector<std::string>{"print", "excel", "help", "close"}));
+    EXPECT_EQ(actions, (std::vector<std::string>{"print", "excel", "open-here", "help", "close"}));
+    EXPECT_NE(head.find("data-report-action=\"open-here\" hidden"), std::string::npos);
     EXPECT_NE(head.find(i18n::T(lang, "action_export") + " Excel (.xlsx)"), std::string::npos);
     EXPECT_NE(head.find("@media print{body{background:#fff;padding:0}"), std::string::npos);
     EXPECT_NE(head.find(".action-bar{display:none}"), std::string::npos);

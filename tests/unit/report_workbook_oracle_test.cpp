@@ -532,6 +532,12 @@ TEST_F(ReportWorkbookOracle, LibreOfficeShowsTheSameFigures) {
         const double x = std::strtod(shown.c_str(), &end);
         EXPECT_TRUE(!shown.empty() && *end == '\0' && same(Cell(x), v))
             << tipo << " " << r << ": LibreOffice shows '" << shown << "', want " << *d;
+      } else if (std::smatch m; std::regex_match(std::get<std::string>(v), m,
+                                                 std::regex(R"(^(\d{4})-(\d{2})-(\d{2}) 00:00:00$)"))) {
+        // A date cell: LibreOffice shows it in its own short-date form.
+        const std::string y = m[1], mo = m[2], d = m[3];
+        EXPECT_TRUE(shown == mo + "/" + d + "/" + y || shown == d + "/" + mo + "/" + y || shown == y + "-" + mo + "-" + d)
+            << tipo << " " << r << ": LibreOffice shows '" << shown << "', want the date " << std::get<std::string>(v);
       } else {
         EXPECT_EQ(shown, std::get<std::string>(v)) << tipo << " " << r;
       }

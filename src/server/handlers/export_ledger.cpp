@@ -16,8 +16,7 @@ void handleExportarFluxo(RequestContext& ctx) {
     http::sendRaw(ctx.res, 400, i18n::T(lang, "export_unknown_format"), "text/plain; charset=utf-8");
     return;
   }
-  const Fields query = http::fields(ctx.req, {http::Part::Query});
-  const FiltrosFluxo filtros = ledger_filter::parse(query);
+  const FiltrosFluxo filtros = ledger_filter::parse(http::fields(ctx.req, {http::Part::Query}));
   auto exported = reports::exportLedger(ctx.server.FluxoRepo, filtros, ctx.user, lang,
                                         formato == "csv" ? reports::LedgerFormat::Csv : reports::LedgerFormat::Xlsx);
   if (!exported) {

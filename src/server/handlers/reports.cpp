@@ -20,8 +20,7 @@ void handleRelatorioFinanceiro(RequestContext& ctx) {
   const FiltrosFluxo filtros = reports::filtrosFromParams(params);
   const reports::ReportType type = reports::reportTypeOf(params.value("tipo_relatorio"));
 
-  auto page = ctx.server.ReportRepo.RenderToFile(
-      type, reports::ReportInput{lang, ctx.user, filtros, http::isLoopback(ctx.req)});
+  auto page = ctx.server.ReportRepo.RenderToFile(type, reports::ReportInput{lang, ctx.user, filtros, http::isLoopback(ctx.req)});
   // The report's own message: its prefix and the database error, nothing else.
   if (!page) {
     http::sendRaw(ctx.res, 500, page.error().message, "text/plain; charset=utf-8");
