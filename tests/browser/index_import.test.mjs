@@ -60,7 +60,7 @@ test('a CSV sent from the dialog is imported and the grid refreshes in place', a
   await page.click('#import-start');
   await page.waitForSelector('#import-status.is-success');
   const status = await page.textContent('#import-status');
-  assert.match(status, /^Sucesso! Importação concluída! fluxo: 2 lidos\/2 inseridos \(Os registros anteriores foram substituídos\)\. Cópia de segurança feita antes: \d{4}(_\d\d){5}_varlo_auto_antes_importacao\.sqlite/);
+  assert.match(status, /^Sucesso! Importação concluída! fluxo: 2 lidos\/2 inseridos \(Os registros anteriores foram substituídos\)\. Cópia de segurança feita antes: \d{4}(_\d\d){5}_varlo_auto_antes_importacao(_\d+)?\.sqlite/);
   assert.match(status, /Total lidos: 2 \| Inseridos\/Atualizados: 2/);
   assert.equal(await page.textContent('#import-start'), 'Iniciar Importação');
   assert.equal(await page.isVisible('#modal-import'), true, 'the dialog stays open');

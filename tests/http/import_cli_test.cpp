@@ -71,7 +71,7 @@ TEST(ImportCli, AFileOfTheWorkingFolderIsImportedTableByTable) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string source = (r.dir / "entrada.csv").string();
   // Replacing (the default) copies the database aside just before the table is emptied.
-  const std::regex safetyLine(R"(✔ Cópia de segurança feita antes: (\d{4}(_\d\d){5}_varlo_auto_antes_importacao\.sqlite)\n)");
+  const std::regex safetyLine(R"(✔ Cópia de segurança feita antes: (\d{4}(_\d\d){5}_varlo_auto_antes_importacao(_\d+)?\.sqlite)\n)");
   std::smatch copy;
   ASSERT_TRUE(std::regex_search(r.out, copy, safetyLine)) << r.out;
   EXPECT_TRUE(fs::exists(r.dir / "backups" / copy[1].str()));

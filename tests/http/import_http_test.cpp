@@ -78,7 +78,7 @@ TEST_F(ImportHttp, ScriptRequestsGetJsonAndPlainPostsARedirectToTheOpenDialog) {
   auto answer = nlohmann::json::parse(script->body);
   // Replacing names the safety backup it took first.
   const std::regex replaced(std::regex_replace(done, std::regex(R"([.()!|/])"), R"(\$&)") +
-                            R"( Cópia de segurança feita antes: \d{4}(_\d\d){5}_varlo_auto_antes_importacao\.sqlite)");
+                            R"( Cópia de segurança feita antes: \d{4}(_\d\d){5}_varlo_auto_antes_importacao(_\d+)?\.sqlite)");
   EXPECT_TRUE(std::regex_match(answer["message"].get<std::string>(), replaced)) << answer["message"];
   answer.erase("message");
   EXPECT_EQ(answer, nlohmann::json::parse(R"({"success": true, "read_count": 2, "inserted_count": 2})"));

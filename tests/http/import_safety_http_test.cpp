@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::regex kSafetyName(R"(\d{4}_\d\d_\d\d_\d\d_\d\d_\d\d_varlo_auto_antes_importacao\.sqlite)");
+const std::regex kSafetyName(R"(\d{4}_\d\d_\d\d_\d\d_\d\d_\d\d_varlo_auto_antes_importacao(_\d+)?\.sqlite)");
 
 httplib::Headers scriptHeaders(const std::string& lang = "pt") {
   auto h = TestServer::adminHeaders(lang);
@@ -103,7 +103,9 @@ TEST_F(ImportSafetyHttp, ReplacingTakesASafetyBackupThatBringsTheOldLedgerBack) 
   auto plain = server_.client().Post("/importar_fluxo", TestServer::adminHeaders(), upload("historico\nC\n", "on"));
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->status, 303);
-  EXPECT_NE(plain->get_header_value("Location").find("_varlo_auto_antes_importacao.sqlite"), std::string::npos)
+  // Two copies in the same second are kept apart by a counter ("..._2.sqlite").
+  EXPECT_TRUE(std::regex_search(plain->get_header_value("Location"),
+                                std::regex(R"(_varlo_auto_antes_importacao(_\d+)?\.sqlite)")))
       << plain->get_header_value("Location");
   EXPECT_EQ(text("SELECT group_concat(historico) FROM fluxo"), "C");
   fs::remove_all(server_.dataDir / "backups");

@@ -14,8 +14,8 @@
 namespace {
 
 const char* const kCodes[] = {"pt", "en", "es"};
-constexpr std::size_t kKeyCount = 672;  // the 463 listed keys and 209 added for the pages, exports and messages since
-constexpr std::size_t kGroupCount = 27;
+constexpr std::size_t kKeyCount = 784;  // the 463 listed keys and 321 added since for the pages, exports, import safety, bank statements, sessions and messages
+constexpr std::size_t kGroupCount = 28;
 
 std::string compiledIn(const std::string& code) {
   auto file = assets::find("lang/" + code + ".php");
@@ -48,7 +48,7 @@ TEST(I18nContents, SameKeysInSameOrderInEveryLanguage) {
   EXPECT_EQ(reference.size(), kKeyCount);
   EXPECT_EQ(std::set<std::string>(reference.begin(), reference.end()).size(), reference.size()) << "duplicate key";
   EXPECT_EQ(reference.front(), "app_title");
-  EXPECT_EQ(reference.back(), "import_error_saving");
+  EXPECT_EQ(reference.back(), "auth_exit_program");
   for (const char* code : kCodes) {
     const std::string text = compiledIn(code);
     EXPECT_EQ(keysInOrder(text), reference) << code;

@@ -215,7 +215,6 @@ return [
     'modal_users_title'                     => 'System Users',
     'modal_report_title'                    => 'Financial Reports',
     'modal_dashboard_title'                 => 'Financial Dashboard',
-
     'import_sources_line'                   => 'Accepted sources: an Access database (.mdb / .accdb) or a CSV file (.csv / .txt).',
     'import_file_hint'                      => 'Accepted formats: .mdb, .accdb, .csv and .txt (CSV separated by commas or semicolons).',
     'import_target_label'                   => 'Target table(s):',
@@ -233,6 +232,7 @@ return [
     'import_retry'                          => 'Try Again',
     'import_network_error'                  => 'Communication failure:',
     'import_file_too_large'                 => 'File too large: the upload limit is 100 MiB.',
+
     // Common Master Data Fields
     'yes'                                   => 'Yes',
     'no'                                    => 'No',
@@ -416,8 +416,8 @@ return [
     'to_pay'                                => 'Payable',
     'report_opening_excel'                  => 'Opening Excel...',
     'report_opened_in_excel'                => 'Opened in Excel!',
-
     'report_export_failed'                  => 'The report workbook could not be produced',
+
     // Generic Report (Excel Template Reports)
     'print_program'                         => 'Run Report',
     'select_program_to_print'               => 'Select the report definition to run',
@@ -678,6 +678,7 @@ return [
     // Access to boxes, sessions and files (hardening)
     'account_admin_mark_admins_only'        => 'Only administrators mark or unmark a cash box as administrator-only. Nothing was changed.',
     'banner_open_by_hand'                   => 'Started as root outside sudo: no window was opened (the browser does not run as root without turning its protection off). Open :url in the browser by hand, or start with sudo from your own desktop session.',
+
     // Import safety and bank statements
     'imp_no_data'                           => 'no data to import',
     'imp_table_not_allowed'                 => 'table ':table' may not be imported',
@@ -796,6 +797,7 @@ return [
     'stmt_mapping_incomplete'               => 'Choose at least the date column and the amount column (or the income and expense columns).',
     'stmt_nothing_to_import'                => 'No line will be imported.',
     'stmt_network_error'                    => 'Could not reach the program.',
+
     // Export of what is on screen (ledger)
     'action_export_screen'                  => 'On Screen',
     'action_export_screen_csv'              => 'CSV',
@@ -840,15 +842,4 @@ return [
     // One word per concept (docs/glossary.md)
     'field_category'                        => 'Category',
     'auth_exit_program'                     => 'Exit Program',
-
-    // Import messages that were written in the program
-    'import_error_admin_only'               => 'Restricted to administrators',
-    'import_error_method'                   => 'Method not allowed',
-    'import_error_form'                     => 'File too large or invalid form: :msg',
-    'import_error_not_multipart'            => 'the form is not multipart/form-data',
-    'import_error_no_legacy_file'           => 'The file \'parvel.mdb\' was not found in the application folder. Select the file on your computer to upload it.',
-    'import_error_no_file'                  => 'No file was sent. Select an .mdb or .csv file.',
-    'import_error_format'                   => 'Unsupported format (:ext). Send an .mdb, .accdb or .csv file.',
-    'import_error_temporary'                => 'Could not create a temporary file: :msg',
-    'import_error_saving'                   => 'Could not save the uploaded file: :msg',
 ];

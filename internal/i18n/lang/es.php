@@ -215,7 +215,6 @@ return [
     'modal_users_title'                     => 'Usuarios del sistema',
     'modal_report_title'                    => 'Informes financieros',
     'modal_dashboard_title'                 => 'Panel financiero',
-
     'import_sources_line'                   => 'Fuentes aceptadas: base Access (.mdb / .accdb) o archivo CSV (.csv / .txt).',
     'import_file_hint'                      => 'Formatos aceptados: .mdb, .accdb, .csv y .txt (CSV separado por comas o punto y coma).',
     'import_target_label'                   => 'Tabla(s) de destino:',
@@ -233,6 +232,7 @@ return [
     'import_retry'                          => 'Intentar de nuevo',
     'import_network_error'                  => 'Falla de comunicación:',
     'import_file_too_large'                 => 'Archivo demasiado grande: el límite de envío es de 100 MiB.',
+
     // Common Master Data Fields
     'yes'                                   => 'Sí',
     'no'                                    => 'No',
@@ -416,8 +416,8 @@ return [
     'to_pay'                                => 'Por pagar',
     'report_opening_excel'                  => 'Abriendo Excel...',
     'report_opened_in_excel'                => '¡Abierto en Excel!',
-
     'report_export_failed'                  => 'No se pudo generar la hoja de cálculo del informe',
+
     // Generic Report (Excel Template Reports)
     'print_program'                         => 'Generar hoja de cálculo',
     'select_program_to_print'               => 'Seleccione la definición de informe a generar',
@@ -678,6 +678,7 @@ return [
     // Access to boxes, sessions and files (hardening)
     'account_admin_mark_admins_only'        => 'Solo los administradores marcan o desmarcan una caja como restringida a administradores. No se modificó nada.',
     'banner_open_by_hand'                   => 'Iniciado como root fuera de sudo: no se abrió ninguna ventana (el navegador no se ejecuta como root sin desactivar su protección). Abra :url en el navegador a mano, o inicie con sudo desde la sesión de su usuario.',
+
     // Import safety and bank statements
     'imp_no_data'                           => 'no hay datos para importar',
     'imp_table_not_allowed'                 => 'la tabla ':table' no se puede importar',
@@ -796,6 +797,7 @@ return [
     'stmt_mapping_incomplete'               => 'Indique al menos la columna de la fecha y la del importe (o las de entrada y salida).',
     'stmt_nothing_to_import'                => 'No se importará ninguna línea.',
     'stmt_network_error'                    => 'No se pudo comunicar con el programa.',
+
     // Export of what is on screen (ledger)
     'action_export_screen'                  => 'En pantalla',
     'action_export_screen_csv'              => 'CSV',
@@ -840,15 +842,4 @@ return [
     // One word per concept (docs/glossary.md)
     'field_category'                        => 'Categoría',
     'auth_exit_program'                     => 'Salir del programa',
-
-    // Import messages that were written in the program
-    'import_error_admin_only'               => 'Acceso restringido al administrador',
-    'import_error_method'                   => 'Método no permitido',
-    'import_error_form'                     => 'Archivo demasiado grande o formulario no válido: :msg',
-    'import_error_not_multipart'            => 'el formulario no es multipart/form-data',
-    'import_error_no_legacy_file'           => 'No se encontró el archivo \'parvel.mdb\' en la carpeta de la aplicación. Seleccione el archivo en su equipo para enviarlo.',
-    'import_error_no_file'                  => 'No se envió ningún archivo. Seleccione un archivo .mdb o .csv.',
-    'import_error_format'                   => 'Formato no admitido (:ext). Envíe un archivo .mdb, .accdb o .csv.',
-    'import_error_temporary'                => 'No se pudo crear un archivo temporal: :msg',
-    'import_error_saving'                   => 'No se pudo guardar el archivo enviado: :msg',
 ];

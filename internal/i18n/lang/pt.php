@@ -215,7 +215,6 @@ return [
     'modal_users_title'                     => 'Usuários do Sistema',
     'modal_report_title'                    => 'Relatórios Financeiros',
     'modal_dashboard_title'                 => 'Painel Financeiro',
-
     'import_sources_line'                   => 'Fontes aceitas: banco Access (.mdb / .accdb) ou arquivo CSV (.csv / .txt).',
     'import_file_hint'                      => 'Formatos aceitos: .mdb, .accdb, .csv e .txt (CSV separado por vírgula ou ponto e vírgula).',
     'import_target_label'                   => 'Tabela(s) de Destino:',
@@ -233,6 +232,7 @@ return [
     'import_retry'                          => 'Tentar Novamente',
     'import_network_error'                  => 'Falha de comunicação:',
     'import_file_too_large'                 => 'Arquivo muito grande: o limite de envio é de 100 MiB.',
+
     // Common Master Data Fields
     'yes'                                   => 'Sim',
     'no'                                    => 'Não',
@@ -416,8 +416,8 @@ return [
     'to_pay'                                => 'A Pagar',
     'report_opening_excel'                  => 'Abrindo Excel...',
     'report_opened_in_excel'                => 'Aberto no Excel!',
-
     'report_export_failed'                  => 'Não foi possível gerar a planilha do relatório',
+
     // Generic Report (Excel Template Reports)
     'print_program'                         => 'Gerar Planilha',
     'select_program_to_print'               => 'Selecione a programação a gerar',
@@ -678,6 +678,7 @@ return [
     // Access to boxes, sessions and files (hardening)
     'account_admin_mark_admins_only'        => 'Somente administradores marcam ou desmarcam um caixa como restrito aos administradores. Nada foi alterado.',
     'banner_open_by_hand'                   => 'Iniciado como root fora do sudo: nenhuma janela foi aberta (o navegador não roda como root sem desligar sua proteção). Abra :url no navegador à mão, ou inicie com sudo a partir da sessão do seu usuário.',
+
     // Import safety and bank statements
     'imp_no_data'                           => 'nenhum dado para importar',
     'imp_table_not_allowed'                 => 'tabela ':table' não permitida para importação',
@@ -796,6 +797,7 @@ return [
     'stmt_mapping_incomplete'               => 'Indique pelo menos a coluna da data e a do valor (ou as de entrada e saída).',
     'stmt_nothing_to_import'                => 'Nenhuma linha será importada.',
     'stmt_network_error'                    => 'Falha de comunicação com o programa.',
+
     // Export of what is on screen (ledger)
     'action_export_screen'                  => 'Da tela',
     'action_export_screen_csv'              => 'CSV',
@@ -840,15 +842,4 @@ return [
     // One word per concept (docs/glossary.md)
     'field_category'                        => 'Plano de Contas',
     'auth_exit_program'                     => 'Sair',
-
-    // Import messages that were written in the program
-    'import_error_admin_only'               => 'Acesso restrito ao administrador',
-    'import_error_method'                   => 'Método não permitido',
-    'import_error_form'                     => 'Arquivo muito grande ou formulário inválido: :msg',
-    'import_error_not_multipart'            => 'o formulário não é multipart/form-data',
-    'import_error_no_legacy_file'           => 'Arquivo \'parvel.mdb\' não foi encontrado na pasta da aplicação. Selecione o arquivo no seu computador para enviar.',
-    'import_error_no_file'                  => 'Nenhum arquivo enviado. Selecione um arquivo .mdb ou .csv.',
-    'import_error_format'                   => 'Formato não suportado (:ext). Envie um arquivo .mdb, .accdb ou .csv.',
-    'import_error_temporary'                => 'Erro ao criar arquivo temporário: :msg',
-    'import_error_saving'                   => 'Erro ao salvar arquivo enviado: :msg',
 ];
