@@ -24,6 +24,9 @@ const std::string kIndexes[] = {
     "codigoplanodecontas, valorentrada, valorsaida)",
     // Only the rows the start-up clean-up must touch: empty on a clean table.
     std::string("CREATE INDEX IF NOT EXISTS fluxo_a_normalizar ON fluxo (codigofluxo) WHERE ") + kNeedsNormalising,
+    // The other side of a transfer; only transfer entries are in it.
+    "CREATE INDEX IF NOT EXISTS fluxo_transferencia ON fluxo (codigotransferencia) "
+    "WHERE codigotransferencia IS NOT NULL",
 };
 
 const char* const kNormalise[] = {

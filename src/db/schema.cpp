@@ -104,6 +104,37 @@ const char* const kCreateTables[] = {
   mapeamento TEXT NOT NULL,
   atualizado_em DATETIME
 ))",
+    // A recurring entry: the open entries it falls due are written ahead up to
+    // a horizon. tipo is 'E' (money in) or 'S' (money out); periodicidade is
+    // 'M' (every month on dia, the month's last day when shorter) or 'D'
+    // (every intervalo days from inicio).
+    R"(CREATE TABLE IF NOT EXISTS recorrencias (
+  codigorecorrencia INTEGER PRIMARY KEY AUTOINCREMENT,
+  historico VARCHAR(200) NOT NULL,
+  numerodocumento VARCHAR(20),
+  codigocontas INTEGER NOT NULL,
+  codigoplanodecontas INTEGER NOT NULL,
+  valor FLOAT NOT NULL,
+  tipo CHAR(1) NOT NULL,
+  periodicidade CHAR(1) NOT NULL,
+  dia INTEGER,
+  intervalo INTEGER,
+  inicio DATE NOT NULL,
+  fim DATE,
+  pausada INTEGER NOT NULL DEFAULT 0,
+  usuario VARCHAR(80),
+  datacadastro DATETIME,
+  dataatualizacao DATETIME
+))",
+    // Each due date a schedule has written, so no date is written twice, even
+    // after a restart or with the clock set back, and even once the entry
+    // itself is deleted.
+    R"(CREATE TABLE IF NOT EXISTS recorrencias_geradas (
+  codigorecorrencia INTEGER NOT NULL,
+  data DATE NOT NULL,
+  codigofluxo INTEGER,
+  PRIMARY KEY (codigorecorrencia, data)
+))",
 };
 
 // Older files lack these columns; on a current file each ALTER fails because
@@ -118,6 +149,9 @@ const char* const kColumnAdditions[] = {
     "ALTER TABLE usuarios ADD COLUMN sessao_geracao INTEGER NOT NULL DEFAULT 0",
     // The bank's transaction id of an entry that came from an OFX statement.
     "ALTER TABLE fluxo ADD COLUMN fitid VARCHAR(255)",
+    // Both entries of a transfer between boxes carry the same number: the
+    // entry number of its money-out side. NULL for every other entry.
+    "ALTER TABLE fluxo ADD COLUMN codigotransferencia INTEGER",
 };
 
 }  // namespace
