@@ -24,6 +24,20 @@ Result<> updateEntry(db::Connection& conn, BoxScope scope, const std::string& sq
   return {};
 }
 
+// Each flag write acts on the entry, then on the other side of its transfer
+// (followSet, stamped alike), in one transaction: a pair is never left half
+// cleared or half deleted.
+Result<> flagWrite(db::Database& database, BoxScope scope, std::int64_t codigoFluxo, const std::string& sql,
+                   const db::Params& params, const std::string& followSet, const db::Params& followParams,
+                   const std::string& login, const std::string& now) {
+  return database.withConnection([&](db::Connection& conn) {
+    return db::inTransaction(conn, [&]() -> Result<> {
+      if (auto r = updateEntry(conn, scope, sql, params); !r) return r;
+      return transfer_pair::follow(conn, scope, codigoFluxo, followSet, followParams, login, now);
+    });
+  });
+}
+
 using fluxo_insert::refuseReservedBox;
 using fluxo_insert::withMidnight;
 
@@ -68,54 +82,28 @@ Result<> FluxoRepository::SaveFluxo(Fluxo& f, const std::string& login, BoxScope
   });
 }
 
-// Each flag write acts on the entry, then on the other side of its transfer,
-// in one transaction: a pair is never left half cleared or half deleted.
 Result<> FluxoRepository::ToggleConfirmacao(std::int64_t codigoFluxo, const std::string& login, BoxScope scope) {
   const std::string now = clock_text::now();
-  return db_.withConnection([&](db::Connection& conn) {
-    return db::inTransaction(conn, [&]() -> Result<> {
-      if (auto r = updateEntry(conn, scope,
-                               "UPDATE fluxo SET confirmacao = CASE WHEN confirmacao = 1 THEN 0 ELSE 1 END, "
-                               "usuario = ?, dataatualizacao = ? WHERE codigofluxo = ?",
-                               {login, now, codigoFluxo});
-          !r)
-        return r;
-      return transfer_pair::follow(conn, scope, codigoFluxo,
-                                   "confirmacao = (SELECT confirmacao FROM fluxo WHERE codigofluxo = ?)",
-                                   {codigoFluxo}, login, now);
-    });
-  });
+  return flagWrite(db_, scope, codigoFluxo,
+                   "UPDATE fluxo SET confirmacao = CASE WHEN confirmacao = 1 THEN 0 ELSE 1 END, usuario = ?, "
+                   "dataatualizacao = ? WHERE codigofluxo = ?",
+                   {login, now, codigoFluxo}, "confirmacao = (SELECT confirmacao FROM fluxo WHERE codigofluxo = ?)",
+                   {codigoFluxo}, login, now);
 }
 
 Result<> FluxoRepository::SetConfirmacao(std::int64_t codigoFluxo, std::int64_t valor, const std::string& login,
                                          BoxScope scope) {
   const std::string now = clock_text::now();
-  return db_.withConnection([&](db::Connection& conn) {
-    return db::inTransaction(conn, [&]() -> Result<> {
-      if (auto r = updateEntry(conn, scope,
-                               "UPDATE fluxo SET confirmacao = ?, usuario = ?, dataatualizacao = ? WHERE "
-                               "codigofluxo = ?",
-                               {valor, login, now, codigoFluxo});
-          !r)
-        return r;
-      return transfer_pair::follow(conn, scope, codigoFluxo, "confirmacao = ?", {valor}, login, now);
-    });
-  });
+  return flagWrite(db_, scope, codigoFluxo,
+                   "UPDATE fluxo SET confirmacao = ?, usuario = ?, dataatualizacao = ? WHERE codigofluxo = ?",
+                   {valor, login, now, codigoFluxo}, "confirmacao = ?", {valor}, login, now);
 }
 
 Result<> FluxoRepository::DeleteFluxo(std::int64_t codigoFluxo, const std::string& login, BoxScope scope) {
   const std::string now = clock_text::now();
-  return db_.withConnection([&](db::Connection& conn) {
-    return db::inTransaction(conn, [&]() -> Result<> {
-      if (auto r = updateEntry(conn, scope,
-                               "UPDATE fluxo SET excluido = '1', usuario = ?, dataatualizacao = ? WHERE "
-                               "codigofluxo = ?",
-                               {login, now, codigoFluxo});
-          !r)
-        return r;
-      return transfer_pair::follow(conn, scope, codigoFluxo, "excluido = '1'", {}, login, now);
-    });
-  });
+  return flagWrite(db_, scope, codigoFluxo,
+                   "UPDATE fluxo SET excluido = '1', usuario = ?, dataatualizacao = ? WHERE codigofluxo = ?",
+                   {login, now, codigoFluxo}, "excluido = '1'", {}, login, now);
 }
 
 Result<> FluxoRepository::RestoreFluxo(std::int64_t codigoFluxo, const SessionUser& user) {
@@ -128,12 +116,6 @@ Result<> FluxoRepository::RestoreFluxo(std::int64_t codigoFluxo, const SessionUs
     sql += " AND " + ownEntriesCondition("usuario") + " AND " + openBoxCondition("codigocontas");
     for (auto& a : ownEntriesArgs(user)) params.push_back(std::move(a));
   }
-  const BoxScope scope = boxScopeOf(user);
-  return db_.withConnection([&](db::Connection& conn) {
-    return db::inTransaction(conn, [&]() -> Result<> {
-      if (auto r = updateEntry(conn, scope, sql, params); !r) return r;
-      // The partner was deleted with this side, under the same stamp.
-      return transfer_pair::follow(conn, scope, codigoFluxo, "excluido = '0'", {}, user.Usuario, now);
-    });
-  });
+  // The partner was deleted with this side, under the same stamp.
+  return flagWrite(db_, boxScopeOf(user), codigoFluxo, sql, params, "excluido = '0'", {}, user.Usuario, now);
 }

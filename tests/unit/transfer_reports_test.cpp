@@ -133,8 +133,10 @@ TEST_F(TransferReports, FiguresWithTransfersEqualFiguresWithoutThem) {
                     .Historico = "Transferência", .CodigoPlanoContas = m.plano, .Confirmacao = m.conf};
     auto numero = repo_->SaveTransferencia(t, "admin", BoxScope::All);
     ASSERT_TRUE(numero) << numero.error().message;
-    if (m.deleted) ASSERT_TRUE(repo_->DeleteFluxo(*numero + 1, "admin", BoxScope::All));
-    if (m.deleted) continue;
+    if (m.deleted) {
+      ASSERT_TRUE(repo_->DeleteFluxo(*numero + 1, "admin", BoxScope::All));
+      continue;
+    }
     if (m.from == 1) box1Out += m.valor;
     if (m.to == 1) box1In += m.valor;
   }

@@ -2,8 +2,8 @@
 // the entry form's "Installments" button with what the form already holds.
 // The server computes the plan: the preview shows its answer, and saving is
 // offered only for the plan previewed; any change asks for a new preview.
-import { $, $$, el, t, today, currentAddress, registerWindow, openWindow, closeWindow } from './common.js';
-import { postInBackground, clearFieldErrors, showFieldError, failedText } from './form_post.js';
+import { $, $$, el, today, currentAddress, registerWindow, openWindow, closeWindow } from './common.js';
+import { postInBackground, postForAnswer, clearFieldErrors, showFieldError, failedText } from './form_post.js';
 import { showMessage } from './feedback.js';
 
 const form = $('#installments-form');
@@ -60,15 +60,7 @@ async function preview() {
   const params = new URLSearchParams();
   for (const [name, value] of new FormData(form)) if (typeof value === 'string') params.append(name, value);
   params.set('previa', '1');
-  let answer;
-  try {
-    const res = await fetch(form.action, {
-      method: 'POST', body: params, credentials: 'same-origin', headers: { Accept: 'application/json' },
-    });
-    answer = await res.json();
-  } catch {
-    answer = { ok: false, message: t('msg_no_answer') };
-  }
+  const answer = await postForAnswer(form.action, params);
   if (!answer || !answer.ok) {
     if (answer && answer.field) {
       showFieldError(form, answer.field, answer.fieldMessage || answer.message);
