@@ -71,8 +71,11 @@ class TransferReports : public LedgerDb {
     period.PeriodoMovFim = "2024-03-31";
     box.Caixas = {"2"};
     category.PlanosContas = {"3", "4"};
-    for (const SessionUser* u : {&kAdmin, &kMaria}) {
+    // The repositories take a connection of their own: the reports' lease
+    // is held only after them, and let go before returning.
+    for (const SessionUser* u : {&kAdmin, &kMaria})
       for (const auto& c : dashCases) out.push_back(dashboard.GetDashboardData(c.ini, c.fim, c.caixas, c.planos, *u));
+    for (const SessionUser* u : {&kAdmin, &kMaria}) {
       for (const FiltrosFluxo* f : {&all, &period, &box, &category}) {
         Json sintetico = Json::array();
         auto cursor = reports::openSintetico(conn(), *u, *f);
@@ -95,6 +98,7 @@ class TransferReports : public LedgerDb {
         out.push_back({items, abc ? abc->total : -1});
       }
     }
+    lease_.reset();
     return out.dump(1);
   }
 

@@ -51,6 +51,7 @@ function showPreview(answer) {
   $('#installments-total').textContent = answer.total || '';
   previewBox.hidden = false;
   saveButton.disabled = false;
+  previewBox.scrollIntoView({ block: 'nearest' });
   showMessage(answer.message, 'ok');
 }
 
@@ -77,8 +78,9 @@ export function initInstallments() {
   if (!form) return;
   registerWindow('installments', $('#modal-installments'), { onOpen: fillFrom });
   for (const radio of $$('input[name="intervalo"]', form)) radio.addEventListener('change', syncInterval);
+  // Typing, choosing and ticking all fire "input"; "change" would also come
+  // when the preview moves the focus away from a field just typed in.
   form.addEventListener('input', dropPreview);
-  form.addEventListener('change', dropPreview);
   $('#installments-preview-btn').addEventListener('click', preview);
   // Enter before a preview asks for one instead of doing nothing.
   form.addEventListener('keydown', (e) => {
