@@ -839,10 +839,6 @@ return [
     'cleanup_count_basic_boxes'             => ':count basic cash boxes',
     'cleanup_count_basic_categories'        => ':count essential categories',
 
-    // One word per concept (docs/glossary.md)
-    'field_category'                        => 'Category',
-    'auth_exit_program'                     => 'Exit Program',
-
     // Transfers between boxes and installment plans
     'action_transfer'                       => 'Transfer',
     'action_transfer_shortcut'              => 'Transfer between cash boxes (Alt+T)',
@@ -888,4 +884,8 @@ return [
     'inst_error_kind'                       => 'Choose money in or money out.',
     'msg_installments_preview'              => 'Check the installments, then save.',
     'msg_installments_saved'                => 'Installments saved: :count entries.',
+
+    // One word per concept (docs/glossary.md)
+    'field_category'                        => 'Category',
+    'auth_exit_program'                     => 'Exit Program',
 ];

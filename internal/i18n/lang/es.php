@@ -839,10 +839,6 @@ return [
     'cleanup_count_basic_boxes'             => ':count cajas básicas',
     'cleanup_count_basic_categories'        => ':count categorías esenciales',
 
-    // One word per concept (docs/glossary.md)
-    'field_category'                        => 'Categoría',
-    'auth_exit_program'                     => 'Salir del programa',
-
     // Transfers between boxes and installment plans
     'action_transfer'                       => 'Transferir',
     'action_transfer_shortcut'              => 'Transferir entre cajas (Alt+T)',
@@ -888,4 +884,8 @@ return [
     'inst_error_kind'                       => 'Elija entrada o salida.',
     'msg_installments_preview'              => 'Revise las cuotas y grabe.',
     'msg_installments_saved'                => 'Cuotas grabadas: :count movimientos.',
+
+    // One word per concept (docs/glossary.md)
+    'field_category'                        => 'Categoría',
+    'auth_exit_program'                     => 'Salir del programa',
 ];

@@ -839,10 +839,6 @@ return [
     'cleanup_count_basic_boxes'             => ':count contas básicas',
     'cleanup_count_basic_categories'        => ':count categorias essenciais',
 
-    // One word per concept (docs/glossary.md)
-    'field_category'                        => 'Plano de Contas',
-    'auth_exit_program'                     => 'Sair',
-
     // Transfers between boxes and installment plans
     'action_transfer'                       => 'Transferir',
     'action_transfer_shortcut'              => 'Transferir entre caixas (Alt+T)',
@@ -888,4 +884,8 @@ return [
     'inst_error_kind'                       => 'Escolha entrada ou saída.',
     'msg_installments_preview'              => 'Confira as parcelas e grave.',
     'msg_installments_saved'                => 'Parcelas gravadas: :count lançamentos.',
+
+    // One word per concept (docs/glossary.md)
+    'field_category'                        => 'Plano de Contas',
+    'auth_exit_program'                     => 'Sair',
 ];
