@@ -51,7 +51,7 @@ function showPreview(answer) {
   $('#installments-total').textContent = answer.total || '';
   previewBox.hidden = false;
   saveButton.disabled = false;
-  previewBox.scrollIntoView({ block: 'nearest' });
+  previewBox.scrollIntoView({ block: 'end' });
   showMessage(answer.message, 'ok');
 }
 
