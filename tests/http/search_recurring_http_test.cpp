@@ -11,7 +11,6 @@
 
 #include "core/clock.h"
 #include "core/strings.h"
-#include "i18n/dictionary.h"
 #include "support/server_database.h"
 
 using testing_support::TestServer;
@@ -28,7 +27,7 @@ class SearchRecurringHttp : public testing_support::ServerDatabaseTest {
   void SetUp() override {
     ServerDatabaseTest::SetUp();
     if (HasFatalFailure()) return;
-    exec("DELETE FROM contas; DELETE FROM planodecontas; DELETE FROM fluxo;");
+    for (const char* table : {"contas", "planodecontas", "fluxo"}) exec(std::string("DELETE FROM ") + table);
     exec("INSERT INTO contas (codigocontas, descricao, administrador) VALUES (1, 'Caixa', 0), (2, 'Cofre', 1)");
     exec("INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Mnemonico) VALUES (1, 'Vendas', 'VEN')");
     exec("INSERT INTO fluxo (codigofluxo, codigocontas, codigoplanodecontas, datamovimento, historico, observacao, "
@@ -83,12 +82,21 @@ TEST_F(SearchRecurringHttp, TheLedgerAndItsExportFindByTextAndAmountAndRefuseAnU
   EXPECT_NE(chips->body.find("Valor: 1.234,50"), std::string::npos);
   EXPECT_NE(chips->body.find(R"(href="/?documento=A&amp;valor_de=1234%2C50")"), std::string::npos);
 
-  for (const auto& [lang, path] : {std::pair{"pt", "/?valor_de=12a"}, std::pair{"en", "/fluxo/exportar?formato=xlsx&valor_ate=1%2C2%2C3"},
-                                   std::pair{"es", "/?valor_de=5&valor_ate=1%2C234"}}) {
-    auto r = get(path, TestServer::adminHeaders(lang));
+  struct Refused {
+    const char* lang;
+    const char* path;
+    const char* says;  // the field, the text and the reason, in the page language
+  };
+  const Refused refused[] = {
+      {"pt", "/?valor_de=12a", "Filtro não aplicado: Valor de “12a”: Valor inválido"},
+      {"en", "/fluxo/exportar?formato=xlsx&valor_ate=1%2C2%2C3", "Filter not applied: Amount to “1,2,3”: "},
+      {"es", "/?valor_de=5&valor_ate=1%2C234", "Filtro no aplicado: Importe hasta “1,234”: "},
+  };
+  for (const auto& c : refused) {
+    auto r = get(c.path, TestServer::adminHeaders(c.lang));
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 400) << path;
-    EXPECT_NE(r->body.find(i18n::T(lang, "search_amount_refused").substr(0, 10)), std::string::npos) << r->body;
+    EXPECT_EQ(r->status, 400) << c.path;
+    EXPECT_NE(r->body.find(c.says), std::string::npos) << r->body;
   }
 }
 
@@ -168,8 +176,8 @@ TEST(RecurringAtStart, TheProgramWritesTheDueEntriesWhenItStartsAndNotAgainAfter
     auto conn = db::Connection::open((first.dataDir / "varlo.sqlite").string());
     ASSERT_TRUE(conn);
     ASSERT_TRUE((*conn)->exec(
-        "INSERT INTO contas (codigocontas, descricao, administrador) VALUES (1, 'Caixa', 0);"
-        "INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao) VALUES (1, 'Vendas');"
+        "INSERT OR REPLACE INTO contas (codigocontas, descricao, administrador) VALUES (1, 'Caixa', 0);"
+        "INSERT OR REPLACE INTO planodecontas (CodigoPlanoDeContas, Descricao) VALUES (1, 'Vendas');"
         "INSERT INTO recorrencias (historico, codigocontas, codigoplanodecontas, valor, tipo, periodicidade, "
         "intervalo, inicio, pausada) VALUES ('Semanal', 1, 1, 10, 'E', 'D', 7, date('now', 'localtime'), 0);"));
   }

@@ -33,6 +33,7 @@ void addRecorrenciasView(View& view, const IndexPage& p) {
              row.set("Codigo", std::to_string(r.CodigoRecorrencia));
              row.set("Historico", r.Historico);
              row.set("NumeroDocumento", r.NumeroDocumento);
+             row.set("TemDocumento", viewBool(!r.NumeroDocumento.empty()));
              row.set("CaixaNome", r.CaixaNome);
              row.set("DescricaoPlano", r.DescricaoPlano);
              row.set("Valor", i18n::FormatCurrency(lang, r.Valor));
