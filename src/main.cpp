@@ -160,7 +160,12 @@ int main(int argc, char** argv) {
 
   logging::line("Iniciando o aplicativo web Varlo...");
   logging::printf("Conexão SQLite ativa em: {}", dbPath);
-  server->OnExit = exitOnce;
+  // The recurring entries' writer finishes the schedule it is on before the
+  // process ends.
+  server->OnExit = [s = server.get()] {
+    s->GeradorRecorrencias.stop();
+    exitOnce();
+  };
 
   Router router;
   RegisterRoutes(router, *server);
@@ -185,6 +190,7 @@ int main(int argc, char** argv) {
   for (const auto& path :
        leftovers::sweep(dbPath, {BackupRepository::DefaultBackupFolder(), server->BackupRepo.GetBackupFolder()}, "saida"))
     logging::line("Sobra de uma operação interrompida removida: " + path);
+  server->GeradorRecorrencias.start();
   if (auto started = http.start(listener->fd, secure); !started)
     logging::fatal("Erro executando servidor HTTP: " + started.error().message);
 
@@ -194,6 +200,7 @@ int main(int argc, char** argv) {
   if (!opts.noBrowser) std::thread(openAppWindow, url, opts.kiosk, Environment(env), window).detach();
 
   http.wait();
+  server->GeradorRecorrencias.stop();
   (*handle)->close();
   return 0;
 }

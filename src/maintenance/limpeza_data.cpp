@@ -125,7 +125,25 @@ constexpr Lancamento kLancamentos[] = {
     {48, -5, 1, 16, 0.00, 1800.00, 0, "S", "operador", {"ORC-99", "QUOTE-99", "PRE-99"}, {"Orçamento não aprovado - Troca Ar Condicionado", "Unapproved Quote - AC System Replacement", "Presupuesto no aprobado - Cambio Aire Acondicionado"}},
 };
 
+// A transfer from the bank account to the cash box (49 out, 50 in, both
+// carrying 49), and a supplier's purchase in three installments every 30 days.
+constexpr LancamentoLigado kLancamentosLigados[] = {
+    {{49, -3, 2, 0, 0.00, 1500.00, 1, "N", "admin", {"TRF-01", "TRF-01", "TRF-01"}, {"Transferência para Caixa Geral (saque)", "Transfer to Petty Cash (withdrawal)", "Transferencia a Caja General (retiro)"}}, 49},
+    {{50, -3, 1, 0, 1500.00, 0.00, 1, "N", "admin", {"TRF-01", "TRF-01", "TRF-01"}, {"Transferência do Banco do Brasil - C/C", "Transfer from Chase Business Checking", "Transferencia desde Banco Santander - Cuenta Corriente"}}, 49},
+    {{51, 5, 2, 6, 0.00, 2400.00, 0, "N", "admin", {"1/3", "1/3", "1/3"}, {"Compra de Equipamentos - Parcela", "Equipment Purchase - Installment", "Compra de Equipamiento - Cuota"}}, 0},
+    {{52, 35, 2, 6, 0.00, 2400.00, 0, "N", "admin", {"2/3", "2/3", "2/3"}, {"Compra de Equipamentos - Parcela", "Equipment Purchase - Installment", "Compra de Equipamiento - Cuota"}}, 0},
+    {{53, 65, 2, 6, 0.00, 2400.00, 0, "N", "admin", {"3/3", "3/3", "3/3"}, {"Compra de Equipamentos - Parcela", "Equipment Purchase - Installment", "Compra de Equipamiento - Cuota"}}, 0},
+};
+
+constexpr RecorrenciaDemo kRecorrencias[] = {
+    {{"Aluguel Sede (recorrente)", "Office Rent (recurring)", "Alquiler Oficinas (recurrente)"}, "ALUG", 2, 9, 3500.00, "S", "M", 10, 0, 1},
+    {{"Feira de Vendas Quinzenal", "Bi-Weekly Market Sales", "Feria de Ventas Quincenal"}, "FEIRA", 1, 1, 950.00, "E", "D", 0, 14, 7},
+};
+
 }  // namespace
+
+std::span<const LancamentoLigado> lancamentosLigadosDemo() { return kLancamentosLigados; }
+std::span<const RecorrenciaDemo> recorrenciasDemo() { return kRecorrencias; }
 
 const Texto kProgramacaoNome = {"Demonstrativo Mensal Executivo", "Monthly Executive Financial Statement",
                                 "Estado Financiero Mensual Ejecutivo"};

@@ -64,6 +64,28 @@ struct Lancamento {
   Texto historico;
 };
 
+// An entry of the demonstration linked to others: the two sides of a
+// transfer carry the number of the money-out side (0 for none); the
+// installments of a plan are numbered "1/N", "2/N"... in their document.
+struct LancamentoLigado {
+  Lancamento lancamento;
+  std::int64_t transferencia;
+};
+
+// A recurring entry of the demonstration, starting inicioDias from today.
+struct RecorrenciaDemo {
+  Texto historico;
+  const char* documento;
+  std::int64_t conta;
+  std::int64_t plano;
+  double valor;
+  const char* tipo;
+  const char* periodicidade;
+  int dia;
+  int intervalo;
+  int inicioDias;
+};
+
 // The minimal starting set of a cleanup.
 std::span<const Caixa> caixasLimpeza();
 std::span<const Categoria> categoriasLimpeza();
@@ -78,6 +100,10 @@ extern const Texto kProgramacaoDescricao;
 extern const Texto kProgramacaoArquivo;
 std::span<const ItemProgramacao> itensProgramacaoDemo();
 std::span<const Lancamento> lancamentosDemo();
+// One transfer (two entries) and one plan of three installments, numbered
+// after lancamentosDemo(); and two schedules, one monthly and one every N days.
+std::span<const LancamentoLigado> lancamentosLigadosDemo();
+std::span<const RecorrenciaDemo> recorrenciasDemo();
 
 // The date `days` calendar days from `today`, followed by a space and time
 // ("10:00:00" when empty): "YYYY-MM-DD HH:MM:SS".

@@ -14,7 +14,8 @@ using namespace limpeza_data;
 // Emptied in this order by both operations; configuracoes (the backup folder
 // setting) is left alone.
 constexpr const char* kTables[] = {"fluxo",       "contas",           "planodecontas", "planosubcontas",
-                                   "programacao", "programacao_item", "usuarios"};
+                                   "programacao", "programacao_item", "usuarios",      "recorrencias",
+                                   "recorrencias_geradas"};
 
 std::string languageOf(const std::string& lang) { return lang == "en" || lang == "es" ? lang : "pt"; }
 
@@ -113,6 +114,42 @@ Result<> insertLancamentos(Connection& conn, const std::string& lang, const std:
   return {};
 }
 
+// The transfer's two sides and the installments; a category code 0 is stored
+// as none.
+Result<> insertLancamentosLigados(Connection& conn, const std::string& lang, const std::string& agora) {
+  for (const auto& ligado : lancamentosLigadosDemo()) {
+    const auto& e = ligado.lancamento;
+    const std::string data = dtRel(e.dias);
+    auto r = conn.execute(
+        "INSERT INTO fluxo (codigofluxo, datamovimento, dataocorrencia, codigocontas, codigoplanodecontas, historico, "
+        "numerodocumento, valorentrada, valorsaida, confirmacao, excluido, usuario, datacadastro, datainclusao, "
+        "dataatualizacao, codigotransferencia) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {e.numero, data, data, e.conta, e.plano > 0 ? db::Value(e.plano) : db::Value(nullptr),
+         std::string(e.historico.in(lang)), std::string(e.documento.in(lang)), e.entrada, e.saida,
+         std::int64_t{e.confirmacao}, std::string(e.excluido), std::string(e.usuario), agora, agora, agora,
+         ligado.transferencia > 0 ? db::Value(ligado.transferencia) : db::Value(nullptr)});
+    if (!r) return wrap("erro ao inserir movimento demo " + std::to_string(e.numero), r.error());
+  }
+  return {};
+}
+
+Result<> insertRecorrencias(Connection& conn, const std::string& lang, const std::string& agora) {
+  for (const auto& rec : recorrenciasDemo()) {
+    const bool mensal = std::string_view(rec.periodicidade) == "M";
+    auto r = conn.execute(
+        "INSERT INTO recorrencias (historico, numerodocumento, codigocontas, codigoplanodecontas, valor, tipo, "
+        "periodicidade, dia, intervalo, inicio, fim, pausada, usuario, datacadastro, dataatualizacao) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, 0, 'admin', ?, ?)",
+        {std::string(rec.historico.in(lang)), std::string(rec.documento), rec.conta, rec.plano, rec.valor,
+         std::string(rec.tipo), std::string(rec.periodicidade),
+         mensal ? db::Value(std::int64_t{rec.dia}) : db::Value(nullptr),
+         mensal ? db::Value(nullptr) : db::Value(std::int64_t{rec.intervalo}), dtRel(rec.inicioDias).substr(0, 10),
+         agora, agora});
+    if (!r) return wrap("erro ao inserir recorrência demo", r.error());
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string LimpezaRepository::MissingPasswordSetting(bool demo) const {
@@ -180,11 +217,13 @@ Result<ResultadoOperacaoLimpeza> LimpezaRepository::executar(bool demo, const st
     if (demo) {
       insertProgramacao(conn, lang);
       if (auto r = insertLancamentos(conn, lang, agora); !r) return r;
+      if (auto r = insertLancamentosLigados(conn, lang, agora); !r) return r;
+      if (auto r = insertRecorrencias(conn, lang, agora); !r) return r;
     }
     // Numbering starts again after the highest key written.
     (void)conn.exec(
         "DELETE FROM sqlite_sequence WHERE name IN ('fluxo', 'contas', 'planodecontas', 'planosubcontas', "
-        "'programacao', 'programacao_item', 'usuarios')");
+        "'programacao', 'programacao_item', 'usuarios', 'recorrencias')");
     return {};
   };
   if (auto r = body(); !r) {
@@ -196,7 +235,7 @@ Result<ResultadoOperacaoLimpeza> LimpezaRepository::executar(bool demo, const st
     return wrap(demo ? "erro ao efetivar transação da carga demo" : "erro ao efetivar transação", c.error());
   }
 
-  if (demo) res.FluxoAfetados = static_cast<int>(lancamentosDemo().size());
+  if (demo) res.FluxoAfetados = static_cast<int>(lancamentosDemo().size() + lancamentosLigadosDemo().size());
   res.ContasCriadas = static_cast<int>((demo ? caixasDemo() : caixasLimpeza()).size());
   res.PlanosCriados = static_cast<int>((demo ? categoriasDemo() : categoriasLimpeza()).size());
   res.SubcontasCriadas = 0;

@@ -2,6 +2,7 @@
 // The ledger's records: one entry row, the filter of the main page and reports,
 // and the totals shown beside a page.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,15 @@ struct FiltrosFluxo {
   bool DestacarLinhas = false;
   std::string SortCols;
   std::int64_t Pagina = 0;
+
+  // Search: a text found in the description, document or notes; and an
+  // entry's amount (money in, or money out when it has none) equal to one
+  // bound, or between two in either order. ValorDe and ValorAte hold the
+  // bounds as the page writes them; ValorMin and ValorMax are what the
+  // query compares, read from them in the page language (ledger_filter).
+  std::string Texto;
+  std::string ValorDe, ValorAte;
+  std::optional<double> ValorMin, ValorMax;
 };
 
 struct Totais {
@@ -139,7 +149,10 @@ void to_json(Json& j, const FiltrosFluxo& f) {
                      {"saldo_anterior", f.SaldoAnterior},
                      {"destacar_linhas", f.DestacarLinhas},
                      {"sort_cols", f.SortCols},
-                     {"pagina", f.Pagina}};
+                     {"pagina", f.Pagina},
+                     {"texto", f.Texto},
+                     {"valor_de", f.ValorDe},
+                     {"valor_ate", f.ValorAte}};
 }
 
 template <class Json>

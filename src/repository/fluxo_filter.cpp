@@ -30,6 +30,32 @@ void addLike(WhereClause& w, const char* column, const std::string& text, bool n
   w.Args.emplace_back("%" + text + "%");
 }
 
+// The search text, found literally (its % and _ are plain characters) in any
+// of the entry's text fields.
+void addSearchText(WhereClause& w, const std::string& text) {
+  if (text.empty()) return;
+  std::string pattern = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  pattern += '%';
+  w.Conditions.emplace_back(
+      "(f.historico LIKE ? ESCAPE '\\' OR f.numerodocumento LIKE ? ESCAPE '\\' OR f.observacao LIKE ? ESCAPE '\\')");
+  for (int i = 0; i < 3; ++i) w.Args.emplace_back(pattern);
+}
+
+// An entry's amount is its money in, or its money out when it has none;
+// stored amounts are doubles, so a bound matches within half a cent.
+void addAmount(WhereClause& w, const std::optional<double>& min, const std::optional<double>& max) {
+  if (!min || !max) return;
+  w.Conditions.emplace_back(
+      "(CASE WHEN COALESCE(f.valorentrada, 0) <> 0 THEN f.valorentrada ELSE COALESCE(f.valorsaida, 0) END "
+      "BETWEEN ? AND ?)");
+  w.Args.emplace_back(*min - 0.005);
+  w.Args.emplace_back(*max + 0.005);
+}
+
 void addIn(WhereClause& w, const char* column, const std::vector<std::string>& values) {
   if (values.empty()) return;
   std::vector<std::string> marks(values.size(), "?");
@@ -200,6 +226,8 @@ WhereClause buildWhereClause(bool balanceMode, const FiltrosFluxo& f, const Sess
   if (f.Situacao == "baixados") w.Conditions.emplace_back("f.confirmacao = 1");
   else if (f.Situacao == "abertos") w.Conditions.emplace_back("(f.confirmacao = 0 OR f.confirmacao IS NULL)");
   addDates(w, balanceMode, f);
+  addSearchText(w, f.Texto);
+  addAmount(w, f.ValorMin, f.ValorMax);
   addIn(w, "f.codigocontas", f.Caixas);
   addIn(w, "f.codigoplanodecontas", f.PlanosContas);
   if (!balanceMode) addShortcuts(w, f);

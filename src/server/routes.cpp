@@ -61,6 +61,10 @@ void RegisterRoutes(Router& router, Server&) {
   router.handle("/fluxo/restaurar", acting(user(handleRestaurarFluxo)));
   router.handle("/fluxo/transferir", acting(user(postOnly("/", handleSalvarTransferencia))));
   router.handle("/fluxo/parcelas", acting(user(postOnly("/", handleGerarParcelas))));
+  router.handle("/recorrencias/salvar", acting(user(postOnly(kRecorrenciasModal, handleSalvarRecorrencia))));
+  router.handle("/recorrencias/pausar", acting(user(postOnly(kRecorrenciasModal, handlePausarRecorrencia))));
+  router.handle("/recorrencias/excluir", acting(user(postOnly(kRecorrenciasModal, handleExcluirRecorrencia))));
+  router.handle("/recorrencias/horizonte", acting(admin(postOnly(kRecorrenciasModal, handleHorizonteRecorrencias))));
   router.handle("/api/export/csv", user(handleExportCSV));
   router.handle("/fluxo/exportar", user(handleExportarFluxo));
   router.handle("/abrir_arquivo", acting(user(handleAbrirArquivo)));

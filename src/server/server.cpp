@@ -3,7 +3,19 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/log.h"
 #include "server/auth/request_guard.h"
+
+namespace {
+
+void gerarRecorrencias(RecorrenciasRepository& repo) {
+  auto r = repo.Gerar(hojeLocal());
+  if (!r) logging::line(r.error().message);
+  else if (r->Lancamentos > 0)
+    logging::line("Lançamentos recorrentes gerados: " + std::to_string(r->Lancamentos));
+}
+
+}  // namespace
 
 Server::Server(std::shared_ptr<db::Database> handle, std::string sessionKey, AccountPasswords passwords)
     : Database(std::move(handle)),
@@ -18,7 +30,9 @@ Server::Server(std::shared_ptr<db::Database> handle, std::string sessionKey, Acc
       LimpezaRepo(*Database, std::move(passwords)),
       DashboardRepo(*Database),
       ReportRepo(*Database),
-      startTime(std::chrono::steady_clock::now()) {}
+      startTime(std::chrono::steady_clock::now()),
+      RecorrenciasRepo(*Database),
+      GeradorRecorrencias([this] { gerarRecorrencias(RecorrenciasRepo); }) {}
 
 void Server::RecordHeartbeat() {
   std::lock_guard lock(heartbeatMu);

@@ -16,6 +16,8 @@
 #include "repository/fluxo_repository.h"
 #include "maintenance/limpeza_repository.h"
 #include "repository/programacao_repository.h"
+#include "repository/recorrencias_repository.h"
+#include "core/daily_task.h"
 #include "repository/sessoes_repository.h"
 #include "repository/arquivos_gerados_repository.h"
 #include "repository/usuarios_repository.h"
@@ -48,6 +50,12 @@ struct Server {
   std::optional<std::chrono::system_clock::time_point> lastHeartbeat;
   bool hasHadClient = false;
   std::chrono::steady_clock::time_point startTime;
+
+  // Writes the entries that recurring schedules fall due, at start and once a
+  // day; started by the program (not by tests that build a Server), stopped
+  // before the repositories go.
+  RecorrenciasRepository RecorrenciasRepo;
+  DailyTask GeradorRecorrencias;
 
   // Host names besides localhost and address literals that requests may name:
   // this machine's name and any configured ones.

@@ -50,9 +50,11 @@ test('the demo load from the cleanup window of the main page', async () => {
   await frame.locator('#cl-success').waitFor();
   assert.equal(questions[1], 'Carregar Base de Demonstração?');
   assert.equal((await frame.locator('#cl-success').textContent()).trim(), 'Demo Database generated successfully in English!');
-  assert.match(await frame.locator('#cl-summary').textContent(), /48 entries/);
-  assert.equal(count('SELECT COUNT(*) FROM fluxo'), 48);
-  assert.equal(count("SELECT COUNT(*) FROM fluxo WHERE excluido = 'N'"), 46);
+  assert.match(await frame.locator('#cl-summary').textContent(), /53 entries/);
+  // The demonstration's own entries; its schedules' entries come on top.
+  assert.equal(count("SELECT COUNT(*) FROM fluxo WHERE usuario <> 'sistema-recorrencia'"), 53);
+  assert.equal(count("SELECT COUNT(*) FROM fluxo WHERE excluido = 'N' AND usuario <> 'sistema-recorrencia'"), 51);
+  assert.ok(count("SELECT COUNT(*) FROM fluxo WHERE usuario = 'sistema-recorrencia'") >= 5);
   assert.equal(runSql(server, 'SELECT descricao FROM contas WHERE codigocontas = 5').trim(), 'Executive Board Cash (Restricted)');
 
   // Back to the system: the window closes and the main page starts afresh.

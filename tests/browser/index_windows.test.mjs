@@ -20,7 +20,7 @@ const menuLabels = (page) => page.$$eval('#menu-registrations .menu-list button'
 test('menus per profile, one open at a time', async () => {
   const admin = await L.page();
   assert.deepEqual(await menuLabels(admin),
-    ['planos', 'contas', 'usuarios', 'senha', 'statement', 'backup:backup', 'backup:restore', 'backup:repair', 'limpeza']);
+    ['planos', 'contas', 'usuarios', 'senha', 'recorrencias', 'statement', 'backup:backup', 'backup:restore', 'backup:repair', 'limpeza']);
   await admin.click('#menu-registrations .menu-btn');
   assert.equal(await admin.isVisible('#menu-registrations .menu-list'), true);
   await admin.click('#menu-reports .menu-btn');
@@ -34,7 +34,7 @@ test('menus per profile, one open at a time', async () => {
   await admin.close();
 
   const user = await L.page({ user: OPERADOR });
-  assert.deepEqual(await menuLabels(user), ['planos', 'contas', 'senha', 'statement']);
+  assert.deepEqual(await menuLabels(user), ['planos', 'contas', 'senha', 'recorrencias', 'statement']);
   assert.equal(await user.$('#modal-usuarios'), null);
   await user.click('#menu-registrations .menu-btn');
   await user.click('[data-open="senha"]');

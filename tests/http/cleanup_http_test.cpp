@@ -89,7 +89,7 @@ TEST_F(CleanupHttp, FormDemoLoadHandsTheSessionToTheDemoAdministrator) {
   EXPECT_EQ(r->status, 200);
   EXPECT_NE(r->body.find("Demo Database generated successfully in English!"), std::string::npos);
   EXPECT_NE(r->body.find(R"(id="cl-summary")"), std::string::npos);
-  EXPECT_NE(r->body.find("48 entries"), std::string::npos) << "the summary in the page's language";
+  EXPECT_NE(r->body.find("53 entries"), std::string::npos) << "the summary in the page's language";
   EXPECT_NE(r->body.find("English (US)"), std::string::npos);
   EXPECT_NE(r->body.find(R"(data-changed="1")"), std::string::npos);
   EXPECT_EQ(r->body.find("op-demo-pw"), std::string::npos);
@@ -101,7 +101,12 @@ TEST_F(CleanupHttp, FormDemoLoadHandsTheSessionToTheDemoAdministrator) {
   EXPECT_EQ(user->Perfil, "admin");
   EXPECT_EQ(user->Lang, "en");
   EXPECT_NE(testing_support::setCookieValue(r, "varlo_lang").find("varlo_lang=en"), std::string::npos);
-  EXPECT_EQ(entries(), 48);
+  // The demonstration's 53 entries, and those its two schedules fell due at
+  // once: four every 14 days from a week ahead, one or two monthly on day 10.
+  const auto generated = text(server_, "SELECT COUNT(*) FROM fluxo WHERE usuario = 'sistema-recorrencia'");
+  ASSERT_TRUE(generated);
+  EXPECT_TRUE(*generated == "5" || *generated == "6") << *generated;
+  EXPECT_EQ(entries(), 53 + std::stoi(*generated));
   EXPECT_EQ(text(server_, "SELECT historico FROM fluxo WHERE codigofluxo = 1"), "Product Sales Invoice - Alpha Corp");
   EXPECT_EQ(safetyCopies(), 1u);
   // The recreated accounts sign in with the installation's passwords.
@@ -174,7 +179,9 @@ TEST_F(CleanupHttp, BothActionsRunDemoThenCleanup) {
   ASSERT_TRUE(r);
   auto body = nlohmann::json::parse(r->body);
   EXPECT_EQ(body["resultado"]["Tipo"], "limpeza");
-  EXPECT_EQ(body["resultado"]["FluxoAfetados"], 48);  // the demo's entries were there when the cleanup ran
+  // The demo's entries, and those its schedules wrote, were there when the cleanup ran.
+  const int affected = body["resultado"]["FluxoAfetados"];
+  EXPECT_TRUE(affected == 58 || affected == 59) << affected;
   EXPECT_EQ(entries(), 0);
   EXPECT_EQ(safetyCopies(), 2u);
 }

@@ -14,8 +14,8 @@
 namespace {
 
 const char* const kCodes[] = {"pt", "en", "es"};
-constexpr std::size_t kKeyCount = 828;  // the 463 listed keys and 365 added since for the pages, exports, import safety, bank statements, sessions, messages, transfers and installments
-constexpr std::size_t kGroupCount = 29;
+constexpr std::size_t kKeyCount = 886;  // the 463 listed keys and 423 added since for the pages, exports, import safety, bank statements, sessions, messages, transfers, installments, the search fields and recurring entries
+constexpr std::size_t kGroupCount = 30;
 
 std::string compiledIn(const std::string& code) {
   auto file = assets::find("lang/" + code + ".php");

@@ -213,4 +213,15 @@ TEST_F(ImportEngineTest, FluxoRowsFromALegacyExportKeepTheirValues) {
             "3;2024-03-05;1234.56;0.0;1;0|4;2024-03-06 09:15:00;0.0;99.9;0;1");
 }
 
+TEST_F(ImportEngineTest, FluxoKeepsItsTransferLinkWhenTheFileHasOneAndLeavesItEmptyOtherwise) {
+  auto linked = import("fluxo", {"codigofluxo", "codigocontas", "valorsaida", "valorentrada", "codigotransferencia"},
+                       {{"10", "2", "50", "", "10"}, {"11", "1", "", "50", "10"}}, false);
+  ASSERT_TRUE(linked) << linked.error().message;
+  auto plain = import("fluxo", {"codigofluxo", "codigocontas", "valorentrada"}, {{"12", "1", "7"}}, false);
+  ASSERT_TRUE(plain) << plain.error().message;
+  EXPECT_EQ(text("SELECT group_concat(codigofluxo || ':' || COALESCE(codigotransferencia, '-'), ',') FROM (SELECT * "
+                 "FROM fluxo ORDER BY codigofluxo)"),
+            "10:10,11:10,12:-");
+}
+
 }  // namespace

@@ -154,7 +154,7 @@ TEST_F(LimpezaRepositoryTest, DemoLoadWritesTheDemonstrationSetInEachLanguage) {
     ASSERT_TRUE(r) << r.error().message;
     EXPECT_EQ(r->Tipo, "demo");
     EXPECT_EQ(r->Lang, lang.code);
-    EXPECT_EQ(r->FluxoAfetados, 48);
+    EXPECT_EQ(r->FluxoAfetados, 53);  // 48 entries, a transfer's two sides and three installments
     EXPECT_EQ(r->ContasCriadas, 5);
     EXPECT_EQ(r->PlanosCriados, 17);
     EXPECT_NE(r->BackupArquivo.find(std::string("_varlo_auto_antes_demo_") + lang.code + ".sqlite"),
@@ -195,16 +195,17 @@ TEST_F(LimpezaRepositoryTest, DemoLoadWritesTheDemonstrationSetInEachLanguage) {
                     "AND posicao_data_final_planilha IS NULL AND posicao_resultado_planilha = 'E8' AND "
                     "plano_de_contas = '6,7,8,9,10,11,12,13,14,15,16,17'"),
               1);
-    // Entries: 46 live, 47 and 48 deleted; 34 cleared up to today, 12 open ahead.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM fluxo"), 48);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM fluxo WHERE excluido = 'N'"), 46);
+    // Entries: 51 live, 47 and 48 deleted; 36 cleared up to today (the
+    // transfer's two sides among them), 15 open ahead (three installments).
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fluxo"), 53);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fluxo WHERE excluido = 'N'"), 51);
     EXPECT_EQ(text("SELECT group_concat(codigofluxo) FROM fluxo WHERE excluido = 'S'"), "47,48");
     EXPECT_EQ(count("SELECT COUNT(*) FROM fluxo WHERE excluido = 'N' AND confirmacao = 1 AND datamovimento <= ?",
                     {dtRel(0)}),
-              34);
+              36);
     EXPECT_EQ(count("SELECT COUNT(*) FROM fluxo WHERE excluido = 'N' AND confirmacao = 0 AND datamovimento > ?",
                     {dtRel(0)}),
-              12);
+              15);
     EXPECT_EQ(text("SELECT numerodocumento || '|' || historico FROM fluxo WHERE codigofluxo = 1"), lang.entry1);
     EXPECT_EQ(text("SELECT numerodocumento || '|' || historico FROM fluxo WHERE codigofluxo = 48"), lang.entry48);
     // Dates relative to today, at ten o'clock, the same for movement and occurrence.
@@ -213,7 +214,7 @@ TEST_F(LimpezaRepositoryTest, DemoLoadWritesTheDemonstrationSetInEachLanguage) {
     EXPECT_EQ(text("SELECT dataocorrencia FROM fluxo WHERE codigofluxo = 46"), dtRel(30));
     EXPECT_EQ(count("SELECT COUNT(*) FROM fluxo WHERE datamovimento = dataocorrencia AND datamovimento LIKE "
                     "'% 10:00:00'"),
-              48);
+              53);
     EXPECT_EQ(text("SELECT valorentrada || '|' || valorsaida || '|' || codigocontas || '|' || codigoplanodecontas "
                    "|| '|' || usuario FROM fluxo WHERE codigofluxo = 6"),
               "0.0|14200.0|2|7|admin");
@@ -221,10 +222,70 @@ TEST_F(LimpezaRepositoryTest, DemoLoadWritesTheDemonstrationSetInEachLanguage) {
                     "dataatualizacao IS NULL"),
               0);
     exec("INSERT INTO fluxo (codigocontas, historico) VALUES (1, 'novo')");
-    EXPECT_EQ(count("SELECT MAX(codigofluxo) FROM fluxo"), 49);
+    EXPECT_EQ(count("SELECT MAX(codigofluxo) FROM fluxo"), 54);
     exec("DELETE FROM fluxo");
     fs::remove_all(backups_);
   }
+}
+
+TEST_F(LimpezaRepositoryTest, DemoHoldsATransferAnInstallmentPlanAndTwoSchedulesInEachLanguage) {
+  const struct {
+    const char* code;
+    const char* transferOut;
+    const char* installment;
+    const char* monthly;
+  } languages[] = {
+      {"pt", "Transferência para Caixa Geral (saque)", "Compra de Equipamentos - Parcela", "Aluguel Sede (recorrente)"},
+      {"en", "Transfer to Petty Cash (withdrawal)", "Equipment Purchase - Installment", "Office Rent (recurring)"},
+      {"es", "Transferencia a Caja General (retiro)", "Compra de Equipamiento - Cuota", "Alquiler Oficinas (recurrente)"},
+  };
+  for (const auto& lang : languages) {
+    SCOPED_TRACE(lang.code);
+    exec("INSERT INTO recorrencias (historico, codigocontas, codigoplanodecontas, valor, tipo, periodicidade, dia, "
+         "inicio) VALUES ('antiga', 1, 1, 5, 'S', 'M', 1, '2024-01-01')");
+    exec("INSERT INTO recorrencias_geradas (codigorecorrencia, data) VALUES (99, '2024-01-01')");
+    ASSERT_TRUE(repo_->ExecutarCargaDemo(lang.code));
+    // The transfer: two linked sides carrying the money-out side's number,
+    // the same amount out of the bank and into the cash box on the same day.
+    EXPECT_EQ(text("SELECT group_concat(codigofluxo || ':' || codigocontas || ':' || valorentrada || ':' || "
+                   "valorsaida || ':' || codigotransferencia, ',') FROM (SELECT * FROM fluxo WHERE "
+                   "codigotransferencia IS NOT NULL ORDER BY codigofluxo)"),
+              "49:2:0.0:1500.0:49,50:1:1500.0:0.0:49");
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT datamovimento) FROM fluxo WHERE codigotransferencia = 49"), 1);
+    EXPECT_EQ(text("SELECT historico FROM fluxo WHERE codigofluxo = 49"), lang.transferOut);
+    // The plan: three open installments numbered 1/3 to 3/3, 30 days apart.
+    EXPECT_EQ(text("SELECT group_concat(numerodocumento || ':' || valorsaida || ':' || confirmacao, ',') FROM "
+                   "(SELECT * FROM fluxo WHERE historico = ? ORDER BY codigofluxo)",
+                   {std::string(lang.installment)}),
+              "1/3:2400.0:0,2/3:2400.0:0,3/3:2400.0:0");
+    EXPECT_EQ(text("SELECT group_concat(dataocorrencia, ',') FROM (SELECT * FROM fluxo WHERE historico = ? ORDER BY "
+                   "codigofluxo)",
+                   {std::string(lang.installment)}),
+              dtRel(5) + "," + dtRel(35) + "," + dtRel(65));
+    // The schedules: the earlier ones and their written dates are gone.
+    EXPECT_EQ(text("SELECT group_concat(periodicidade || ':' || COALESCE(dia, '') || ':' || COALESCE(intervalo, '') "
+                   "|| ':' || pausada, ',') FROM (SELECT * FROM recorrencias ORDER BY codigorecorrencia)"),
+              "M:10::0,D::14:0");
+    EXPECT_EQ(text("SELECT historico FROM recorrencias WHERE periodicidade = 'M'"), lang.monthly);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM recorrencias_geradas"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM recorrencias r JOIN contas c USING (codigocontas) JOIN planodecontas p ON "
+                    "p.CodigoPlanoDeContas = r.codigoplanodecontas"),
+              2);
+    fs::remove_all(backups_);
+  }
+}
+
+TEST_F(LimpezaRepositoryTest, CleanupEmptiesTheSchedulesAndTheirWrittenDates) {
+  exec("INSERT INTO recorrencias (historico, codigocontas, codigoplanodecontas, valor, tipo, periodicidade, dia, "
+       "inicio) VALUES ('antiga', 1, 1, 5, 'S', 'M', 1, '2024-01-01')");
+  exec("INSERT INTO recorrencias_geradas (codigorecorrencia, data, codigofluxo) VALUES (1, '2024-01-01', 1)");
+  ASSERT_TRUE(repo_->ExecutarLimpeza("pt"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM recorrencias"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM recorrencias_geradas"), 0);
+  // Numbering of schedules starts again.
+  exec("INSERT INTO recorrencias (historico, codigocontas, codigoplanodecontas, valor, tipo, periodicidade, dia, "
+       "inicio) VALUES ('nova', 1, 1, 5, 'S', 'M', 1, '2024-01-01')");
+  EXPECT_EQ(count("SELECT MAX(codigorecorrencia) FROM recorrencias"), 1);
 }
 
 TEST_F(LimpezaRepositoryTest, RefusesWithoutThePasswordSettingsBeforeTheSafetyBackup) {

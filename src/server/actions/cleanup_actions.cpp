@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/log.h"
 #include "core/strings.h"
 #include "i18n/dictionary.h"
 #include "http/helpers.h"
@@ -82,6 +83,12 @@ void runAction(RequestContext& ctx, const Action& a, CleanupOutcome& out) {
   out.msgSuccess =
       str::replaceAll(i18n::T(lang, a.demo ? "cleanup_demo_success" : "cleanup_clean_success"), "[:lang]", nativeName(lang));
   out.resultado = *r;
+  // The demo's schedules write their entries now, as they would at the next
+  // start, so the future cash flow shows them at once.
+  if (a.demo) {
+    if (auto gerado = ctx.server.RecorrenciasRepo.Gerar(hojeLocal()); !gerado)
+      logging::line(gerado.error().message);
+  }
 }
 
 }  // namespace

@@ -16,8 +16,12 @@ void handleExportarFluxo(RequestContext& ctx) {
     http::sendRaw(ctx.res, 400, i18n::T(lang, "export_unknown_format"), "text/plain; charset=utf-8");
     return;
   }
-  const FiltrosFluxo filtros = ledger_filter::parse(http::fields(ctx.req, {http::Part::Query}));
-  auto exported = reports::exportLedger(ctx.server.FluxoRepo, filtros, ctx.user, lang,
+  const auto filtros = ledger_filter::parse(http::fields(ctx.req, {http::Part::Query}), lang);
+  if (!filtros) {
+    http::sendRaw(ctx.res, 400, filtros.error().message, "text/plain; charset=utf-8");
+    return;
+  }
+  auto exported = reports::exportLedger(ctx.server.FluxoRepo, *filtros, ctx.user, lang,
                                         formato == "csv" ? reports::LedgerFormat::Csv : reports::LedgerFormat::Xlsx);
   if (!exported) {
     logging::line("exportação do fluxo falhou: " + exported.error().message);

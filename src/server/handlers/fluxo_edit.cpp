@@ -83,7 +83,9 @@ nlohmann::ordered_json whereShown(RequestContext& ctx, const std::string& locati
   const auto q = location.find('?');
   if (location.substr(0, q) != "/") return out;
   const auto pairs = http::parseQuery(q == std::string::npos ? "" : std::string_view(location).substr(q + 1));
-  auto position = ctx.server.FluxoRepo.PositionInListing(ledger_filter::parse(Fields(pairs)), ctx.user, numero);
+  auto filtros = ledger_filter::parse(Fields(pairs), i18n::NormalizeLang(ctx.user.Lang));
+  if (!filtros) return out;
+  auto position = ctx.server.FluxoRepo.PositionInListing(*filtros, ctx.user, numero);
   if (!position) return out;
   out["inFilter"] = position->has_value();
   if (*position) out["pagina"] = (**position - 1) / fluxo_sql::kPageSize + 1;

@@ -80,5 +80,14 @@ void handleConfirmacaoImportacao(RequestContext& ctx);
 void handlePreviaExtrato(RequestContext& ctx);
 void handleImportarExtrato(RequestContext& ctx);
 
+// The main page with the recurring entries window open.
+inline constexpr const char* kRecorrenciasModal = "/?modal_recorrencias=1";
+// recorrencias.cpp: recurring entries (any user, boxes they may use; the
+// horizon setting administrators only).
+void handleSalvarRecorrencia(RequestContext& ctx);
+void handlePausarRecorrencia(RequestContext& ctx);
+void handleExcluirRecorrencia(RequestContext& ctx);
+void handleHorizonteRecorrencias(RequestContext& ctx);
+
 // Answer of a route whose feature is not built yet.
 void handleNotImplemented(RequestContext& ctx);

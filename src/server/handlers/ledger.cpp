@@ -33,7 +33,12 @@ void handleIndex(RequestContext& ctx) {
   IndexPage page;
   page.User = user;
   page.Lang = i18n::NormalizeLang(user.Lang);
-  page.Filtros = ledger_filter::parse(query);
+  auto filtros = ledger_filter::parse(query, page.Lang);
+  if (!filtros) {
+    http::sendRaw(ctx.res, 400, filtros.error().message, "text/plain; charset=utf-8");
+    return;
+  }
+  page.Filtros = std::move(*filtros);
   if (auto field = ledger_filter::tooLongText(page.Filtros); !field.empty()) {
     http::sendRaw(ctx.res, 400,
                   i18n::T(page.Lang, "filter_too_long",
@@ -67,6 +72,8 @@ void handleIndex(RequestContext& ctx) {
   // the data folder; the endpoint itself does not ask.
   page.ShowImportMDB = checkMDBImportEnabled(".");
   page.MessageSenha = senhaMessage(ctx, page.Lang);
+  page.Recorrencias = orEmpty(ctx.server.RecorrenciasRepo.Listar(user));
+  page.HorizonteRecorrencias = ctx.server.RecorrenciasRepo.Horizonte().value_or(kHorizontePadrao);
 
   View view = buildIndexView(page);
   master_data::addWindowMessages(view, ctx.req, page.Lang);

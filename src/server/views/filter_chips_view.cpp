@@ -33,6 +33,20 @@ std::string nameOf(const std::vector<Item>& items, const std::string& code, Code
   return code;
 }
 
+// The search fields: the text, and the amount or range of amounts.
+void addSearchChips(std::vector<Chip>& out, const FiltrosFluxo& f, const std::string& lang) {
+  if (!f.Texto.empty())
+    out.push_back({labelled(T(lang, "search_text"), "“" + f.Texto + "”"), [](FiltrosFluxo& x) { x.Texto = ""; }});
+  if (!f.ValorMin || !f.ValorMax) return;
+  const std::string shown = *f.ValorMin == *f.ValorMax ? i18n::FormatCurrency(lang, *f.ValorMin)
+                                                      : i18n::FormatCurrency(lang, *f.ValorMin) + " " + T(lang, "to") +
+                                                            " " + i18n::FormatCurrency(lang, *f.ValorMax);
+  out.push_back({labelled(T(lang, "search_amount"), shown), [](FiltrosFluxo& x) {
+                   x.ValorDe = x.ValorAte = "";
+                   x.ValorMin = x.ValorMax = std::nullopt;
+                 }});
+}
+
 std::vector<Chip> chipsOf(const IndexPage& p) {
   const auto& f = p.Filtros;
   const auto& lang = p.Lang;
@@ -77,6 +91,7 @@ std::vector<Chip> chipsOf(const IndexPage& p) {
         {labelled(T(lang, "chart_accounts_label"),
                   nameOf(p.Planos, code, [](const PlanoDeContas& c) { return c.CodigoPlanoDeContas; })),
          [code](FiltrosFluxo& x) { std::erase(x.PlanosContas, code); }});
+  addSearchChips(out, f, lang);
   flag(f.SomenteExcluidos, "only_deleted", &FiltrosFluxo::SomenteExcluidos);
   flag(f.MostrarExcluidos && !f.SomenteExcluidos, "show_deleted", &FiltrosFluxo::MostrarExcluidos);
   flag(f.SaldoAnterior, "previous_balance", &FiltrosFluxo::SaldoAnterior);

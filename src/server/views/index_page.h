@@ -8,6 +8,7 @@
 #include "models/conta.h"
 #include "models/fluxo.h"
 #include "models/plano_de_contas.h"
+#include "models/recorrencia.h"
 #include "models/session_user.h"
 #include "models/usuario.h"
 
@@ -48,4 +49,9 @@ struct IndexPage {
   std::string ImportError;
   bool ShowImportMDB = false;
   WindowMessage MessageSenha;  // outcome of a password change
+
+  // The recurring entries window: the schedules this user may see and the
+  // horizon up to which they are written.
+  std::vector<Recorrencia> Recorrencias;
+  std::int64_t HorizonteRecorrencias = 0;
 };

@@ -8,6 +8,7 @@
 #include "server/views/ledger_export_view.h"
 #include "server/views/ledger_grid_view.h"
 #include "server/views/planos_view.h"
+#include "server/views/recorrencias_view.h"
 #include "server/views/relatorio_view.h"
 #include "server/views/senha_view.h"
 #include "server/views/topbar_view.h"
@@ -46,5 +47,6 @@ View buildIndexView(const IndexPage& p) {
   addSenhaView(v, p);
   addImportView(v, p);
   addRelatorioView(v, p);
+  addRecorrenciasView(v, p);
   return v;
 }

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "core/strings.h"
+#include "i18n/amount.h"
+#include "i18n/dictionary.h"
 
 namespace ledger_filter {
 
@@ -43,6 +45,9 @@ const Field kFields[] = {
     {"saldo_anterior", Kind::Flag, &F::SaldoAnterior, "SaldoAnterior"},
     {"mostrar_excluidos", Kind::Flag, &F::MostrarExcluidos, "MostrarExcluidos"},
     {"somente_excluidos", Kind::Flag, &F::SomenteExcluidos, "SomenteExcluidos"},
+    {"texto", Kind::Text, &F::Texto, "Texto"},
+    {"valor_de", Kind::Text, &F::ValorDe, "ValorDe"},
+    {"valor_ate", Kind::Text, &F::ValorAte, "ValorAte"},
 };
 
 std::string first(const std::vector<std::string>& values) { return values.empty() ? "" : values.front(); }
@@ -165,6 +170,57 @@ FiltrosFluxo parse(const Fields& fields) {
   FiltrosFluxo f;
   for (const auto& field : kFields) read(field, fields, f);
   normalizeShortcuts(f);
+  return f;
+}
+
+namespace {
+
+// A refused text as a message quotes it: cut, at a character's start, when
+// it is far longer than any amount.
+std::string shownText(const std::string& text) {
+  constexpr std::size_t kShown = 60;
+  if (text.size() <= kShown) return text;
+  std::size_t end = kShown;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "…";
+}
+
+}  // namespace
+
+Result<FiltrosFluxo> parse(const Fields& fields, std::string_view lang) {
+  FiltrosFluxo f = parse(fields);
+  struct Bound {
+    std::string FiltrosFluxo::*text;
+    const char* param;
+    const char* label;
+    std::optional<double> value;
+  };
+  Bound bounds[] = {{&F::ValorDe, "valor_de", "search_amount_from", std::nullopt},
+                    {&F::ValorAte, "valor_ate", "search_amount_to", std::nullopt}};
+  const std::string lg(lang);
+  for (auto& b : bounds) {
+    auto read = i18n::ParseAmount(lang, f.*b.text);
+    if (read) {
+      b.value = *read;
+      f.*b.text = i18n::FormatAmountForEditing(lang, *read);
+    } else if (read.error() == i18n::AmountError::Empty) {
+      f.*b.text = "";
+    } else {
+      return fail(ErrorKind::InvalidInput,
+                  i18n::T(lg, "search_amount_refused",
+                          {{"campo", i18n::T(lg, b.label)},
+                           {"texto", shownText(f.*b.text)},
+                           {"motivo", i18n::T(lg, i18n::AmountErrorKey(read.error()))}}));
+    }
+  }
+  const auto& de = bounds[0].value;
+  const auto& ate = bounds[1].value;
+  if (de && ate) {
+    f.ValorMin = std::min(*de, *ate);
+    f.ValorMax = std::max(*de, *ate);
+  } else if (de || ate) {
+    f.ValorMin = f.ValorMax = de ? de : ate;
+  }
   return f;
 }
 

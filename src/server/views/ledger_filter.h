@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "core/fields.h"
+#include "core/result.h"
 #include "models/fluxo.h"
 #include "server/pages/templates.h"
 
@@ -52,7 +54,16 @@ std::span<const Field> fields();
 // The values of a query-string name, in order; empty when absent.
 
 // The filter a query string asks for, with the date shortcuts made exclusive.
+// The amount bounds stay unread (see the overload below).
 FiltrosFluxo parse(const Fields& fields);
+
+// The same, with the amount bounds read in the page language: one bound
+// alone matches that amount exactly, two a range in either order. A bound
+// that cannot be read fails with InvalidInput and a message in the page
+// language naming the field, the text and the reason. The bounds read are
+// written back as an amount field shows them, which reads the same in every
+// language.
+Result<FiltrosFluxo> parse(const Fields& fields, std::string_view lang);
 
 // At most one date shortcut reaches the query: today wins over the week, the
 // week over the month, the month over "created today".

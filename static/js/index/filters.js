@@ -1,7 +1,9 @@
 // The filter panel: the four date shortcuts filled from the browser's clock,
 // and the two deleted-entry boxes that exclude each other. Nothing is sent
 // until the filter button is pressed.
-import { $, today, weekBounds, monthBounds } from './common.js';
+import { $, t, pageData, today, weekBounds, monthBounds } from './common.js';
+import { parseAmount } from '../amount.js';
+import { showFieldError, clearFieldErrors } from './form_post.js';
 
 function shortcutDates(kind) {
   const d = today();
@@ -32,8 +34,24 @@ export function initFilters() {
   const somente = form.elements.somente_excluidos;
   mostrar.addEventListener('change', () => { if (mostrar.checked) somente.checked = false; });
   somente.addEventListener('change', () => { if (somente.checked) mostrar.checked = false; });
-  // A new filter starts again from the first page.
-  form.addEventListener('submit', () => { form.elements.pagina.value = '1'; });
+  // A new filter starts again from the first page. An amount the page
+  // language cannot read keeps the filter from being sent, and says why.
+  form.addEventListener('submit', (e) => {
+    clearFieldErrors(form);
+    const refused = ['valor_de', 'valor_ate'].filter((name) => {
+      const r = parseAmount(pageData.lang, form.elements[name].value);
+      if (r.ok || r.error === 'empty') return false;
+      showFieldError(form, name, t('amount_error_' + r.error));
+      return true;
+    });
+    if (refused.length) {
+      e.preventDefault();
+      form.classList.add('open');
+      form.elements[refused[0]].focus();
+      return;
+    }
+    form.elements.pagina.value = '1';
+  });
   // On a narrow screen the panel folds away behind its toggle.
   const toggle = $('#filters-toggle');
   if (toggle) {
