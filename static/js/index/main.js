@@ -24,7 +24,6 @@ import { initFeedback } from './feedback.js';
 import { initHighlight } from './highlight.js';
 import { initFormPosts } from './form_post.js';
 import { initKeyboard } from './keyboard.js';
-import { initPrint } from './print.js';
 
 initEntry();
 initConfirmDelete();
@@ -48,5 +47,4 @@ initSenha();
 initWindows();
 initFormPosts();
 initKeyboard();
-initPrint();
 initHighlight(initFeedback());
