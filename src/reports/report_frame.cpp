@@ -76,7 +76,7 @@ table.rep-table tr.group-header-plano,table.rep-table tr.group-header-plano:hove
 table.rep-table tr.group-header-plano td{color:inherit}
 table.rep-table tr.subtotal-row,table.rep-table tr.subtotal-row:hover{background:#fffbeb;font-weight:700;font-style:italic}
 table.rep-table tr.grand-total-row,table.rep-table tr.grand-total-row:hover{background:#f1f5f9;font-weight:700;font-size:13px;border-top:2px solid #cbd5e1;border-bottom:2px solid #cbd5e1}
-@media print{@page{margin:10mm}body{background:#fff;padding:0;font-size:11px}.report-page{border:none;box-shadow:none;padding:0;max-width:none;width:100%}.action-bar{display:none}.print-stamp{display:block}.table-scroll{overflow:visible}table.rep-table{font-size:10px}table.rep-table th,table.rep-table td{padding:3px 5px}table.rep-table tr{break-inside:avoid}table.rep-table thead{display:table-header-group}}
+@media print{body{background:#fff;padding:0}@page{size:landscape;margin:10mm}.report-page{border:none;box-shadow:none;padding:0;max-width:none;width:100%;font-size:11px}table.rep-table th{width:auto!important}.action-bar{display:none}.print-stamp{display:block}.table-scroll{overflow:visible}table.rep-table{font-size:10px}table.rep-table th,table.rep-table td{padding:3px 5px}table.rep-table tr{break-inside:avoid}table.rep-table thead{display:table-header-group}}
 </style>
 )";
 

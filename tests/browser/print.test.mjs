@@ -2,8 +2,8 @@
 // sheet (A4 or Letter, whichever the printer has) with smaller type, long
 // texts wrapped inside their column and every amount on one line; the printed
 // page names the filters in force and the time of printing written as the
-// page language writes dates. The financial reports print their amounts
-// unbroken and say when they were printed.
+// page language writes dates. The financial reports print landscape too, their
+// amounts unbroken, and say when they were printed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -100,13 +100,13 @@ for (const lang of LANGS) {
     assert.ok(shown.head && shown.chips, 'the heading and the filters in force are on paper');
     assert.ok(!shown.topbar && !shown.actionbar && !shown.filters, 'the screen controls are left off');
     assert.ok(shown.chipTexts.some((c) => c.includes('Pagamento')), JSON.stringify(shown.chipTexts));
-    assert.equal(shown.rows, 24);
+    assert.equal(shown.rows, 12, 'the entries of the box in the filter');
     const printed = stampTime(lang, shown.stamp);
     assert.ok(Math.abs(printed - new Date()) < 5 * 60 * 1000, `${shown.stamp} is now`);
     assert.ok(shown.scrollWidth <= usable('Letter'), `fits a Letter sheet: ${shown.scrollWidth} px`);
 
     const amounts = await linesOf(page, '#grid-body td.c-money');
-    assert.ok(amounts.length >= 24 * 3, `amount cells: ${amounts.length}`);
+    assert.ok(amounts.length >= 12 * 2, `amount cells: ${amounts.length}`);
     for (const a of amounts) assert.equal(a.lines, 1, `amount "${a.text}" on one line`);
     const texts = await linesOf(page, '#grid-body td.c-hist');
     assert.ok(texts.every((t) => t.lines >= 2), 'the long descriptions wrap instead of being cut');
@@ -141,8 +141,9 @@ for (const lang of LANGS) {
     assert.ok(amounts.length >= 24 * 2, `amount cells: ${amounts.length}`);
     for (const a of amounts) assert.equal(a.lines, 1, `amount "${a.text}" on one line`);
     await page.screenshot({ path: join(SHOTS, `print-report-${lang}.png`), fullPage: true });
-    const pdf = await page.pdf({ format: 'A4', preferCSSPageSize: true });
-    assert.ok(pageSizes(pdf).length > 0);
+    for (const sheet of Object.keys(SHEETS)) assertLandscapeSheet(await page.pdf({ format: sheet, preferCSSPageSize: true }), sheet);
+    const texts = await linesOf(page, 'table.rep-table tbody td:nth-child(3)');
+    assert.ok(texts.length >= 24 && texts.every((t) => t.lines <= 3), 'the description keeps a readable width');
 
     // On screen the stamp stays out of the way.
     await page.emulateMedia({ media: 'screen' });

@@ -136,17 +136,20 @@ TEST(I18nWords, TableCatchesWhatItNames) {
   }
 }
 
-// Spanish writes labels in sentence case: inside a short label only names
-// keep a capital.
+// Spanish writes labels in sentence case: inside a short label (up to eight
+// words) only names keep a capital.
 TEST(I18nWords, SpanishLabelsInSentenceCase) {
   const std::set<std::string> names = {"Varlo", "Excel", "Access", "SQLite", "Parvel", "Linux", "Sem", "Caixa",
-                                       "Plano", "Alt", "Web", "Corporate", "Top", "Pareto", "Prog"};
+                                       "Plano", "Alt", "Web", "Corporate", "Top", "Pareto", "Prog", "MiB"};
   // Texts fixed word for word elsewhere, and the demo cash boxes' own names.
   const std::set<std::string> fixed = {"app_title", "import_mdb_title", "about_title", "cleanup_page_subtitle",
                                        "cleanup_demo_feat_accounts"};
   const std::regex sentenceInside(R"([.!?]\s)");
   for (const auto& [key, text] : dictionary("es")) {
-    if (fixed.contains(key) || std::regex_search(text, sentenceInside)) continue;
+    // Labels only: a longer text may quote a label or a status by its name.
+    if (fixed.contains(key) || std::regex_search(text, sentenceInside) ||
+        std::count(text.begin(), text.end(), ' ') >= 8)
+      continue;
     // Words: runs of letters, where any byte of a multi-byte character counts as one.
     std::vector<std::string> words;
     std::string current;
