@@ -22,35 +22,7 @@ constexpr std::size_t kChunk = 256 * 1024;
 
 // How a CSV file reads in a spreadsheet of that language: Portuguese and
 // Spanish spreadsheets take ";" between fields and a decimal comma.
-struct CsvDialect {
-  char separator;
-  char decimal;
-};
-
-CsvDialect dialectOf(const std::string& lang) { return lang == "en" ? CsvDialect{',', '.'} : CsvDialect{';', ','}; }
-
-// A text that a spreadsheet would run as a formula is kept as text (a lone
-// sign, as in the opening-balance row's "-", runs nothing).
-bool looksLikeFormula(std::string_view s) {
-  if (s.empty()) return false;
-  if (s[0] == '+' || s[0] == '-') return s.size() > 1;
-  return s[0] == '=' || s[0] == '@' || s[0] == '\t' || s[0] == '\r';
-}
-
-void appendCsvField(std::string& out, std::string_view field, char separator) {
-  const bool quote = field.find_first_of("\"\r\n") != std::string_view::npos ||
-                     field.find(separator) != std::string_view::npos || (!field.empty() && field[0] == ' ');
-  if (!quote) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
+char decimalOf(const std::string& lang) { return lang == "en" ? '.' : ','; }
 
 std::string csvAmount(double v, char decimal) {
   std::string s = fmt::format("{:.2f}", v);
@@ -60,13 +32,13 @@ std::string csvAmount(double v, char decimal) {
   return s;
 }
 
-std::string csvText(const LedgerCell& c, const std::string& lang, CsvDialect d) {
+std::string csvText(const LedgerCell& c, const std::string& lang, const csv_fields::Rules& rules) {
   switch (c.type) {
     case Type::Blank: return "";
-    case Type::Text: return looksLikeFormula(c.text) ? "'" + c.text : c.text;
+    case Type::Text: return csv_fields::asText(c.text, rules);
     case Type::Date: return i18n::FormatDate(lang, c.text, false);
     case Type::DateTime: return i18n::FormatDate(lang, c.text, true);
-    case Type::Money: return csvAmount(c.number, d.decimal);
+    case Type::Money: return csvAmount(c.number, decimalOf(lang));
     case Type::Integer: return fmt::format("{:.0f}", c.number);
   }
   return "";
@@ -76,24 +48,17 @@ Result<ScratchFile> writeCsv(FluxoRepository& repo, const FiltrosFluxo& filtros,
                              const std::string& lang) {
   auto file = ScratchFile::create();
   if (!file) return std::unexpected(file.error());
-  const CsvDialect d = dialectOf(lang);
+  const csv_fields::Rules rules = ledgerCsvRules(lang);
   std::string buffer = "\xEF\xBB\xBF";
-  auto record = [&](const std::vector<std::string>& fields) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i) buffer += d.separator;
-      appendCsvField(buffer, fields[i], d.separator);
-    }
-    buffer += "\r\n";
-  };
-  record(ledgerHeadings(lang));
+  csv_fields::appendRecord(buffer, ledgerHeadings(lang), rules);
   const LedgerWords words(lang);
   std::vector<LedgerCell> cells;
   std::vector<std::string> fields;
   auto listed = repo.ForEachFluxo(filtros, user, [&](const Fluxo& f) {
     ledgerCells(f, words, cells);
     fields.clear();
-    for (const auto& c : cells) fields.push_back(csvText(c, lang, d));
-    record(fields);
+    for (const auto& c : cells) fields.push_back(csvText(c, lang, rules));
+    csv_fields::appendRecord(buffer, fields, rules);
     if (buffer.size() < kChunk) return true;
     const bool ok = file->write(buffer);
     buffer.clear();
@@ -101,7 +66,7 @@ Result<ScratchFile> writeCsv(FluxoRepository& repo, const FiltrosFluxo& filtros,
   });
   if (!listed) return std::unexpected(listed.error());
   file->write(buffer);
-  if (!file->lastError().empty()) return fail(ErrorKind::Storage, "falha ao gravar a exportação: " + file->lastError());
+  if (!file->lastError().empty()) return fail(ErrorKind::Storage, i18n::T(lang, "export_write_failed", {{"error", file->lastError()}}));
   return std::move(*file);
 }
 
@@ -168,6 +133,12 @@ Result<ScratchFile> writeXlsx(FluxoRepository& repo, const FiltrosFluxo& filtros
 }
 
 }  // namespace
+
+csv_fields::Rules ledgerCsvRules(const std::string& lang) {
+  // Tab and carriage return start a formula too; a lone sign (the opening
+  // balance row's "-") runs nothing.
+  return csv_fields::Rules{lang == "en" ? ',' : ';', "\r\n", "=+-@\t\r", true, csv_fields::LeadingBlank::Space};
+}
 
 Result<LedgerExport> exportLedger(FluxoRepository& repo, const FiltrosFluxo& filtros, const SessionUser& user,
                                   const std::string& lang, LedgerFormat format) {

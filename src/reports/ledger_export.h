@@ -5,6 +5,7 @@
 // stays flat however long the ledger is.
 #include <string>
 
+#include "core/csv_fields.h"
 #include "core/result.h"
 #include "core/scratch_file.h"
 #include "models/fluxo.h"
@@ -21,6 +22,10 @@ struct LedgerExport {
   std::string contentType;
   std::string downloadName;  // "<stem>_<YYYY-MM-DD>.<ext>" in the page language
 };
+
+// The CSV rules for the page language: ";" for Portuguese and Spanish, ","
+// for English, lines ending CR LF.
+csv_fields::Rules ledgerCsvRules(const std::string& lang);
 
 Result<LedgerExport> exportLedger(FluxoRepository& repo, const FiltrosFluxo& filtros, const SessionUser& user,
                                   const std::string& lang, LedgerFormat format);

@@ -66,7 +66,9 @@ body{font-family:'Inter',sans-serif;font-size:13px;background:#f8fafc;color:#1e2
 table.rep-table{width:100%;border-collapse:collapse;font-size:12.5px}
 table.rep-table th{background:#fef08a;color:#713f12;font-weight:700;text-align:left;border:1px solid #e2e8f0;padding:7px 10px}
 table.rep-table td{padding:7px 10px;border:1px solid #f1f5f9;color:#334155}
-table.rep-table .num{text-align:right}
+table.rep-table .num{text-align:right;white-space:nowrap}
+.amount{white-space:nowrap}
+.print-stamp{display:none}
 table.rep-table tbody tr:hover{background:#f8fafc}
 table.rep-table tr.group-header-caixa,table.rep-table tr.group-header-caixa:hover{background:#eff6ff;color:#1e3a8a;font-weight:700;font-size:13px;border-top:2px solid #bfdbfe}
 table.rep-table tr.group-header-caixa td{color:inherit}
@@ -74,7 +76,7 @@ table.rep-table tr.group-header-plano,table.rep-table tr.group-header-plano:hove
 table.rep-table tr.group-header-plano td{color:inherit}
 table.rep-table tr.subtotal-row,table.rep-table tr.subtotal-row:hover{background:#fffbeb;font-weight:700;font-style:italic}
 table.rep-table tr.grand-total-row,table.rep-table tr.grand-total-row:hover{background:#f1f5f9;font-weight:700;font-size:13px;border-top:2px solid #cbd5e1;border-bottom:2px solid #cbd5e1}
-@media print{body{background:#fff;padding:0}.report-page{border:none;box-shadow:none;padding:0;max-width:none;width:100%}.action-bar{display:none}}
+@media print{body{background:#fff;padding:0}@page{size:landscape;margin:10mm}.report-page{border:none;box-shadow:none;padding:0;max-width:none;width:100%;font-size:11px}table.rep-table th{width:auto!important}.action-bar{display:none}.print-stamp{display:block}.table-scroll{overflow:visible}table.rep-table{font-size:10px}table.rep-table th,table.rep-table td{padding:3px 5px}table.rep-table tr{break-inside:avoid}table.rep-table thead{display:table-header-group}}
 </style>
 )";
 
@@ -156,7 +158,10 @@ std::string reportHeaderHTML(std::string_view title, std::string_view lang, std:
   h += "<div class=\"top-bar\"><div><h1>" + html::escape(title) + "</h1><div class=\"subtitle\">" +
        html::escape(T(lang, "app_title")) + "</div></div>";
   h += "<div class=\"report-meta\">" + html::escape(T(lang, "col_created_at")) + ": " +
-       html::escape(i18n::FormatDate(lang, clock_text::now(), true)) + "</div></div>\n";
+       html::escape(i18n::FormatDate(lang, clock_text::now(), true)) +
+       // The time of printing, on paper only; filled by the browser when it prints.
+       "<span class=\"print-stamp\" data-print-stamp data-label=\"" + html::escape(T(lang, "printed_at")) +
+       "\" data-lang=\"" + html::escape(lang) + "\"></span></div></div>\n";
 
   h += "<div class=\"report-filters-bar\"><i class=\"fa-solid fa-filter\"></i> <strong>" +
        html::escape(T(lang, "filters")) + ":</strong> " + html::escape(filtersDesc) + "</div>\n";
@@ -175,6 +180,7 @@ std::string reportFooterHTML(std::string_view lang, std::string_view reportType,
   std::string h = "</div>\n";
   h += "<script type=\"application/json\" id=\"relatorio-dados\">" + jsonForScript(data) + "</script>\n";
   h += "<script src=\"/static/js/relatorio.js\"></script>\n";
+  h += "<script src=\"/static/js/print_stamp.js\"></script>\n";
   h += "<script src=\"/static/app.js\"></script>\n";
   h += "</body>\n</html>\n";
   return h;

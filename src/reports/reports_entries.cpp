@@ -76,9 +76,9 @@ Result<> renderRelatorioListagem(db::Connection& conn, const ReportInput& in, co
     amountCells(w, lang, entradas, saidas, true);
     w.raw("<td colspan=\"2\" style=\"text-align:right;font-weight:700\">")
         .text(T(lang, "col_balance"))
-        .raw(": ")
+        .raw(": <span class=\"amount\">")
         .text(i18n::FormatCurrency(lang, entradas - saidas))
-        .raw("</td></tr>");
+        .raw("</span></td></tr>");
   }
   w.raw("</tbody></table>");
   closeReportPage(w, lang, "listagem", in.filtros, in.desktopOpen);

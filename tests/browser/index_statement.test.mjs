@@ -113,7 +113,7 @@ for (const c of LOCALES) {
     await page.waitForFunction((re) => new RegExp(re).test(document.querySelector('#statement-status').textContent), c.again.source);
     assert.equal(runSql(L.server, 'SELECT COUNT(*) FROM fluxo').trim(), '2');
 
-    // "Import another statement" starts the window afresh at the file field.
+    // "Import Another Statement" starts the window afresh at the file field.
     await page.click('#statement-status .statement-again');
     assert.equal(await page.isHidden('#statement-preview'), true);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'statement-file');

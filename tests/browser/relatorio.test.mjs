@@ -140,7 +140,7 @@ test('Escape closes the help first, then the viewer, then the form', async () =>
 
 for (const [lang, heading, calc] of [
   ['pt', 'Ajuda dos Relatórios Financeiros', 'Como os valores são calculados'],
-  ['en', 'Financial Reports Help', 'How the figures are computed'],
+  ['en', 'Financial Reports Help', 'How the Figures Are Computed'],
   ['es', 'Ayuda de los informes financieros', 'Cómo se calculan los valores'],
 ]) {
   test(`the help window speaks the page language and switches tabs (${lang})`, async () => {

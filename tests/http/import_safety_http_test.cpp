@@ -223,7 +223,7 @@ TEST_F(ImportSafetyHttp, EveryRefusalAndTheDialogSpeakThePagesLanguage) {
   };
   const Case cases[] = {
       {"pt", "Formato não suportado (.xlsx). Envie um arquivo .mdb, .accdb ou .csv.", "Importar tabelas (Access .mdb / .csv)"},
-      {"en", "Unsupported format (.xlsx). Send a .mdb, .accdb or .csv file.", "Import tables (Access .mdb / .csv)"},
+      {"en", "Unsupported format (.xlsx). Send a .mdb, .accdb or .csv file.", "Import Tables (Access .mdb / .csv)"},
       {"es", "Formato no admitido (.xlsx). Envíe un archivo .mdb, .accdb o .csv.", "Importar tablas (Access .mdb / .csv)"},
   };
   for (const auto& c : cases) {

@@ -741,7 +741,7 @@ return [
 
     // Import safety and bank statements
     'imp_no_data'                           => 'nenhum dado para importar',
-    'imp_table_not_allowed'                 => 'tabela ':table' não permitida para importação',
+    'imp_table_not_allowed'                 => 'tabela \':table\' não permitida para importação',
     'imp_no_matching_column'                => 'nenhum coluna do arquivo corresponde às colunas da tabela :table',
     'imp_duplicate_column'                  => 'erro ao preparar insert: a coluna :column aparece mais de uma vez no cabeçalho',
     'imp_tx_begin_failed'                   => 'erro ao iniciar transação',
@@ -898,6 +898,10 @@ return [
     'cleanup_count_entries_removed'         => ':count registros removidos',
     'cleanup_count_basic_boxes'             => ':count contas básicas',
     'cleanup_count_basic_categories'        => ':count categorias essenciais',
+    'export_write_failed'                   => 'não foi possível gravar a exportação: :error',
+    'imp_temp_no_free_name'                 => 'não há nome livre para o arquivo temporário em :folder',
+    'page_render_failed'                    => 'Erro interno ao carregar a página',
+    'report_read_failed'                    => 'Não foi possível ler o relatório gravado',
 
     // Transfers between boxes and installment plans
     'action_transfer'                       => 'Transferir',

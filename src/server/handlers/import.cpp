@@ -85,7 +85,7 @@ class TemporaryImportFile {
 
   // Creates an empty file named after the current time (and the extension);
   // a name already taken by a concurrent import moves on to the next number.
-  Result<> create(const std::string& extension) {
+  Result<> create(const std::string& extension, const std::string& lang) {
     std::error_code ec;
     const fs::path folder = fs::path("backups") / "temp_import";
     fs::create_directories(folder, ec);
@@ -103,7 +103,7 @@ class TemporaryImportFile {
       }
       if (errno != EEXIST) return fail(ErrorKind::Storage, "open " + candidate.string() + ": " + std::strerror(errno));
     }
-    return fail(ErrorKind::Storage, "não há nome livre em " + folder.string());
+    return fail(ErrorKind::Storage, i18n::T(lang, "imp_temp_no_free_name", {{"folder", folder.string()}}));
   }
 
   Result<> copyFrom(const fs::path& upload) {
@@ -182,7 +182,7 @@ void handleImportarFluxo(RequestContext& ctx) {
     if (!upload) return respondImportError(ctx, say("imp_no_file"));
     const std::string ext = importExtension(upload->filename);
     if (!acceptedExtension(ext)) return respondImportError(ctx, say("imp_bad_extension", {{"ext", ext}}));
-    if (auto created = temporary.create(ext); !created)
+    if (auto created = temporary.create(ext, lang); !created)
       return respondImportError(ctx, say("imp_temp_create_failed", {{"error", created.error().message}}));
     if (auto copied = temporary.copyFrom(upload->path); !copied)
       return respondImportError(ctx, say("imp_temp_save_failed", {{"error", copied.error().message}}));

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "i18n/dictionary.h"
 #include "reports/report_request.h"
 #include "server/handlers/handlers.h"
 #include "http/helpers.h"
@@ -28,7 +29,7 @@ void handleRelatorioFinanceiro(RequestContext& ctx) {
   }
   auto source = http::ByteSource::file(page->procPath());
   if (!source) {
-    http::sendRaw(ctx.res, 500, "falha ao ler o relatório gravado", "text/plain; charset=utf-8");
+    http::sendRaw(ctx.res, 500, i18n::T(lang, "report_read_failed"), "text/plain; charset=utf-8");
     return;
   }
   const std::uint64_t size = source->size();

@@ -156,10 +156,11 @@ RelatoriosPage pageData(RequestContext& ctx, std::int64_t numero, const std::str
   return page;
 }
 
-void sendWorkbook(RequestContext& ctx, xlsx::Workbook& workbook, const Programacao& p) {
+void sendWorkbook(RequestContext& ctx, xlsx::Workbook& workbook, const Programacao& p, const std::string& lang) {
   auto bytes = workbook.bytes();
   if (!bytes) {
-    http::sendRaw(ctx.res, 500, bytes.error().message + "\n", "text/plain; charset=utf-8");
+    http::sendRaw(ctx.res, 500, i18n::T(lang, "could_not_generate_spreadsheet", {{"msg", bytes.error().message}}) + "\n",
+                  "text/plain; charset=utf-8");
     return;
   }
   const std::string stamp = clock_text::today();  // YYYY-MM-DD
@@ -205,7 +206,7 @@ void handleRelatorios(RequestContext& ctx) {
     ProgramacaoRunOutcome outcome = RunProgramacao(repo, run, OpenFileInOS, std::chrono::system_clock::now());
     output_access::recordWriter(ctx, outcome.ArquivoGerado);
     if (!abrir && baixar && outcome.Workbook)
-      return sendWorkbook(ctx, *outcome.Workbook, *page.Selecionada);
+      return sendWorkbook(ctx, *outcome.Workbook, *page.Selecionada, lang);
     page.ResultadoConsulta = outcome.Resultado;
     page.ErroConsulta = outcome.Erro;
     page.ArquivoGerado = outcome.ArquivoGerado;
@@ -240,7 +241,7 @@ void handleAbrirArquivo(RequestContext& ctx) {
   if (!contained_file::isPlainFileInside(folder, *path))
     return http::sendRaw(ctx.res, 403, i18n::T(lang, "open_file_not_allowed"), "text/plain; charset=utf-8");
   if (auto opened = OpenFileInOS(*path); !opened) {
-    http::sendJson(ctx.res, nlohmann::ordered_json{{"success", false}, {"error", opened.error().message}}, 500);
+    http::sendJson(ctx.res, nlohmann::ordered_json{{"success", false}, {"error", i18n::T(lang, "template_open_failed", {{"msg", opened.error().message}})}}, 500);
     return;
   }
   http::sendJson(ctx.res, nlohmann::ordered_json{{"success", true}, {"arquivo", *path}});

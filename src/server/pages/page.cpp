@@ -41,7 +41,7 @@ void renderPage(RequestContext& ctx, const std::string& page, View view, const s
   auto html = ctx.server.Templates.render(page, view);
   if (!html) {
     logging::printf("Erro ao renderizar {}: {}", page, html.error().message);
-    http::sendRaw(ctx.res, 500, "Erro interno ao carregar a página\n", "text/plain; charset=utf-8");
+    http::sendRaw(ctx.res, 500, i18n::T(lang, "page_render_failed") + "\n", "text/plain; charset=utf-8");
     return;
   }
   ctx.res.status = status;

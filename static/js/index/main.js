@@ -25,7 +25,6 @@ import { initFeedback } from './feedback.js';
 import { initHighlight } from './highlight.js';
 import { initFormPosts } from './form_post.js';
 import { initKeyboard } from './keyboard.js';
-import { initPrint } from './print.js';
 import { initTransfer } from './transfer.js';
 import { initInstallments } from './installments.js';
 
@@ -52,7 +51,6 @@ initRecorrencias();
 initWindows();
 initFormPosts();
 initKeyboard();
-initPrint();
 initTransfer();
 initInstallments();
 initHighlight(initFeedback());
