@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/log.h"
 #include "server/auth/request_guard.h"
 
 Server::Server(std::shared_ptr<db::Database> handle, std::string sessionKey, AccountPasswords passwords)
@@ -26,7 +27,8 @@ void Server::RecordHeartbeat() {
   hasHadClient = true;
 }
 
-void Server::ExitAfter(std::chrono::milliseconds delay) {
+void Server::ExitAfter(std::chrono::milliseconds delay, std::string_view reason) {
+  logging::printf("Encerramento agendado em {} ms: {}", delay.count(), reason);
   auto hook = OnExit;
   std::thread([hook, delay] {
     std::this_thread::sleep_for(delay);
