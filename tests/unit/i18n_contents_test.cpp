@@ -14,7 +14,7 @@
 namespace {
 
 const char* const kCodes[] = {"pt", "en", "es"};
-constexpr std::size_t kKeyCount = 784;  // the 463 listed keys and 321 added since for the pages, exports, import safety, bank statements, sessions and messages
+constexpr std::size_t kKeyCount = 785;  // the 463 listed keys and 322 added since for the pages, exports, import safety, bank statements, sessions, messages and amounts
 constexpr std::size_t kGroupCount = 28;
 
 std::string compiledIn(const std::string& code) {
