@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/child_process.h"
+#include "core/log.h"
 
 Result<> OpenFileInOS(const std::string& path) {
   std::error_code ec;
@@ -13,5 +14,7 @@ Result<> OpenFileInOS(const std::string& path) {
   auto opener = findProgram("xdg-open", searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin", {});
   if (!opener) return fail(ErrorKind::Unavailable, "xdg-open não encontrado no caminho de programas");
   if (auto started = startDetached(*opener, {target}); !started) return std::unexpected(started.error());
+  // Starting a program on this machine is for the log, before any answer leaves.
+  logging::printf("Arquivo aberto na área de trabalho: {}", target);
   return {};
 }

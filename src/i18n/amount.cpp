@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/cents.h"
+
 namespace i18n {
 namespace {
 
@@ -105,6 +107,9 @@ std::expected<double, AmountError> ParseAmount(std::string_view lang, std::strin
     if (lang == "es" && decimal == ',' && dots == 0 && group == 0 && fraction.size() == 3 && isLeadGroup(whole)) {
       return std::unexpected(AmountError::Ambiguous);
     }
+    // Money is kept in whole cents; zeros after the cents change nothing.
+    const auto significant = fraction.find_last_not_of('0');
+    if (significant != std::string_view::npos && significant >= 2) return std::unexpected(AmountError::TooPrecise);
   }
   std::string digits;
   if (group != 0 && whole.find(group) != std::string_view::npos) {
@@ -128,18 +133,9 @@ std::expected<double, AmountError> ParseAmount(std::string_view lang, std::strin
 }
 
 std::string FormatAmountForEditing(std::string_view lang, double amount) {
-  if (!std::isfinite(amount)) return "";
-  if (amount == 0) amount = 0;
-  char buf[400];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(amount), std::chars_format::fixed);
-  if (ec != std::errc()) return "";
-  std::string_view text(buf, static_cast<std::size_t>(end - buf));
-  const auto point = text.find('.');
-  std::string whole(text.substr(0, point));
-  std::string fraction(point == std::string_view::npos ? "" : text.substr(point + 1));
-  if (fraction.size() < 2) fraction.resize(2, '0');
-  if (fraction.size() == 3) fraction += '0';
-  return (amount < 0 ? "-" : "") + whole + (lang == "en" ? "." : ",") + fraction;
+  std::string text = cents::fixed(amount);
+  if (const auto point = text.find('.'); point != std::string::npos && lang != "en") text[point] = ',';
+  return text;
 }
 
 std::string_view AmountErrorName(AmountError error) {
@@ -148,6 +144,7 @@ std::string_view AmountErrorName(AmountError error) {
     case AmountError::Invalid: return "invalid";
     case AmountError::Ambiguous: return "ambiguous";
     case AmountError::TooLarge: return "too_large";
+    case AmountError::TooPrecise: return "too_precise";
   }
   return "invalid";
 }

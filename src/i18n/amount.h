@@ -20,13 +20,16 @@
 //       decimal otherwise ("1234.56" in pt/es; "1234,56" and "12,5" in en).
 //     Spaces always group thousands, and a text uses one grouping mark at most.
 //  4. Decimals: one or more digits after the separator ("12," is `Invalid`); the
-//     whole part may be left out (",5" is 0.5).
+//     whole part may be left out (",5" is 0.5). Money is kept in whole cents:
+//     more than two decimals, zeros at the end aside, is `TooPrecise` ("0,125";
+//     "1,500" is 1.5 in pt).
 //  5. Grouped whole part: a first group of 1 to 3 digits not starting with 0, then
 //     groups of exactly 3 ("12.34" as grouping, "1234.567" in pt, "0.500" in pt, "1,23,456"
 //     are `Invalid`). An ungrouped whole part is any run of digits.
 //  6. Spanish only: a single "," followed by exactly three digits, where it could
 //     also be a well-formed thousands mark ("1,234", "12,500"), is `Ambiguous`:
 //     Spain reads it as decimals, Mexico and Central America as thousands.
+//     This comes before rule 4's limit: "1,234" is `Ambiguous`, not `TooPrecise`.
 //  7. The value is the decimal number written, rounded once to the nearest double;
 //     a magnitude of 10^12 or more is `TooLarge`; "-0" is 0.
 #include <expected>
@@ -35,19 +38,19 @@
 
 namespace i18n {
 
-enum class AmountError { Empty, Invalid, Ambiguous, TooLarge };
+enum class AmountError { Empty, Invalid, Ambiguous, TooLarge, TooPrecise };
 
 std::expected<double, AmountError> ParseAmount(std::string_view lang, std::string_view text);
 
-// The text an amount field shows for a stored value, in the language's decimal
-// separator without thousands marks, so that ParseAmount gives the same value
-// back: at least two decimals, more only when the value has them ("1234,50",
-// "0,125"), and never exactly three, which Spanish may read as thousands
-// (1.234 is "1,2340").
+// The text an amount field shows for a stored value: the value rounded to the
+// cent (core/cents.h), in the language's decimal separator without thousands
+// marks, so that ParseAmount reads it back as that rounded value ("1234,50";
+// 0.125 is "0,12"; en "1234.50"). A value finer than a cent is kept by a save
+// while its field still shows this text (cents::kept).
 // A value that is not a finite number gives "".
 std::string FormatAmountForEditing(std::string_view lang, double amount);
 
-// "empty", "invalid", "ambiguous", "too_large": the error's name in the shared
+// "empty", "invalid", "ambiguous", "too_large", "too_precise": the error's name in the shared
 // cases and in the browser; the message is the dictionary key "amount_error_" + name.
 std::string_view AmountErrorName(AmountError error);
 std::string AmountErrorKey(AmountError error);

@@ -1,5 +1,6 @@
 // The writes of the entry form. Every write stamps the acting login and the
 // local time: that pair is the program's audit trail.
+#include "core/cents.h"
 #include "core/clock.h"
 #include "repository/fluxo_insert.h"
 #include "repository/fluxo_repository.h"
@@ -41,6 +42,18 @@ Result<> flagWrite(db::Database& database, BoxScope scope, std::int64_t codigoFl
 using fluxo_insert::refuseReservedBox;
 using fluxo_insert::withMidnight;
 
+// An amount stored finer than a cent (imported, or from an older file) shows
+// rounded to the cent in the form; while the form still holds that rounded
+// amount the stored one is kept, so saving an entry unchanged never changes it.
+Result<> keepFinerAmounts(db::Connection& conn, Fluxo& f) {
+  return conn.query("SELECT valorentrada, valorsaida FROM fluxo WHERE codigofluxo = ?", {f.CodigoFluxo},
+                    [&](db::Statement& row) {
+                      f.ValorEntrada = cents::kept(f.ValorEntrada, row.getDouble(0));
+                      f.ValorSaida = cents::kept(f.ValorSaida, row.getDouble(1));
+                      return false;
+                    });
+}
+
 }  // namespace
 
 Result<> FluxoRepository::SaveFluxo(Fluxo& f, const std::string& login, BoxScope scope, bool keepObservacao) {
@@ -54,6 +67,7 @@ Result<> FluxoRepository::SaveFluxo(Fluxo& f, const std::string& login, BoxScope
     db::Value observacao = keepObservacao ? db::Value(nullptr) : db::Value(f.Observacao);
     return db_.withConnection([&](db::Connection& conn) {
       return db::inTransaction(conn, [&]() -> Result<> {
+        if (auto r = keepFinerAmounts(conn, f); !r) return r;
         // The entry must be one the user may see before its new box is
         // judged; a refusal of the box rolls the update back.
         if (auto r = updateEntry(

@@ -40,7 +40,8 @@ void Server::RecordHeartbeat() {
   hasHadClient = true;
 }
 
-void Server::ExitAfter(std::chrono::milliseconds delay) {
+void Server::ExitAfter(std::chrono::milliseconds delay, std::string_view reason) {
+  logging::printf("Encerramento agendado em {} ms: {}", delay.count(), reason);
   auto hook = OnExit;
   std::thread([hook, delay] {
     std::this_thread::sleep_for(delay);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "db/database.h"
 #include "maintenance/backup_repository.h"
@@ -64,7 +65,9 @@ struct Server {
 
   void RecordHeartbeat();
   // Runs OnExit (or ends the process) on a thread of its own after delay.
-  void ExitAfter(std::chrono::milliseconds delay);
+  // Logs one line saying so, with the reason, before it returns: what ends
+  // the program is in the log, and tests wait for that line or for the end.
+  void ExitAfter(std::chrono::milliseconds delay, std::string_view reason);
 };
 
 // Builds the Server over the database handle, signing sessions with the

@@ -6,7 +6,8 @@
 //   parseAmount('en', '12a')       -> { ok: false, error: 'invalid' }
 //   formatAmountForEditing('pt', 1234.5) -> '1234,50'
 //
-// Errors: 'empty', 'invalid', 'ambiguous' (Spanish "1,234"), 'too_large'; the
+// Errors: 'empty', 'invalid', 'ambiguous' (Spanish "1,234"), 'too_large',
+// 'too_precise' (finer than a cent, "0,125"); the
 // message to show is the dictionary text 'amount_error_' + error.
 
 const MAX_LENGTH = 40;
@@ -65,6 +66,8 @@ export function parseAmount(lang, text) {
     if (lang === 'es' && decimal === ',' && dots === 0 && group === '' && fraction.length === 3 && isLeadGroup(whole)) {
       return refuse('ambiguous');
     }
+    // Money is kept in whole cents; zeros after the cents change nothing.
+    if (fraction.replace(/0+$/, '').length > 2) return refuse('too_precise');
   }
   let digits;
   if (group !== '' && whole.includes(group)) {
@@ -81,46 +84,40 @@ export function parseAmount(lang, text) {
   return { ok: true, value: value === 0 ? 0 : value };
 }
 
-// The shortest decimal text that reads back as x (x >= 0), without an exponent.
-function plainDecimal(x) {
-  const s = x.toString();
-  const e = s.indexOf('e');
-  if (e < 0) return s;
-  const mantissa = s.slice(0, e).replace('.', '');
-  const dot = s.indexOf('.');
-  const point = (dot < 0 ? e : dot) + Number(s.slice(e + 1));
-  if (point <= 0) return '0.' + '0'.repeat(-point) + mantissa;
-  return mantissa + '0'.repeat(Math.max(0, point - mantissa.length));
-}
-
-// The text an amount field shows for a stored value: the language's decimal
-// separator, no thousands marks, at least two decimals and never exactly three
-// (which Spanish may read as thousands), so that parseAmount gives the value back.
-// A value that is not a finite number gives ''.
+// The text an amount field shows for a stored value: the value rounded to the
+// cent as every page shows it (formatMoney), the language's decimal separator,
+// no thousands marks, so that parseAmount reads it back as that rounded value.
+// A stored value finer than a cent is kept by the server while its field still
+// shows this text. A value that is not a finite number gives ''.
 export function formatAmountForEditing(lang, amount) {
   const x = Number(amount);
   if (!Number.isFinite(x)) return '';
-  const [whole, fraction = ''] = plainDecimal(Math.abs(x)).split('.');
-  let decimals = fraction.padEnd(2, '0');
-  if (decimals.length === 3) decimals += '0';
-  return (x < 0 ? '-' : '') + whole + (lang === 'en' ? '.' : ',') + decimals;
+  const fixed = fixedCents(Math.abs(x));
+  const sign = x < 0 && /[1-9]/.test(fixed) ? '-' : '';
+  return sign + (lang === 'en' ? fixed : fixed.replace('.', ','));
+}
+
+// x >= 0 with two decimals, rounded as printf's %.2f rounds the stored double:
+// an exact tie (x.xx5 held exactly, as 0.125) goes to the even digit.
+function fixedCents(x) {
+  // From 10^21 on toFixed writes an exponent; such doubles are whole numbers.
+  if (x >= 1e21) return `${BigInt(x)}.00`;
+  // Only multiples of 1/8 are exact ties at the third decimal; toFixed breaks them upward.
+  if (Number.isInteger(x * 8) && !Number.isInteger(x * 4)) {
+    const cents = Math.floor(x * 100);
+    return ((cents % 2 === 0 ? cents : cents + 1) / 100).toFixed(2);
+  }
+  return x.toFixed(2);
 }
 
 // Money as every page shows it, the same text as the server's FormatCurrency
 // (src/i18n/format.h): "en" gives "$ 1234.50" and "-$ 12.30"; any other code
-// "1.234,50" and "-12,30" without a sign. Two decimals rounded as printf's
-// %.2f rounds the stored double: an exact tie (x.xx5 held exactly, as 0.125)
-// goes to the even digit. Not a finite number: "-".
+// "1.234,50" and "-12,30" without a sign. Two decimals rounded as fixedCents
+// rounds. Not a finite number: "-".
 export function formatMoney(lang, amount) {
   const v = Number(amount);
   if (!Number.isFinite(v)) return '-';
-  const x = Math.abs(v);
-  let fixed = x.toFixed(2);
-  // Only multiples of 1/8 are exact ties at the third decimal; toFixed breaks them upward.
-  if (Number.isInteger(x * 8) && !Number.isInteger(x * 4)) {
-    const cents = Math.floor(x * 100);
-    fixed = ((cents % 2 === 0 ? cents : cents + 1) / 100).toFixed(2);
-  }
+  const fixed = fixedCents(Math.abs(v));
   const sign = v < 0 ? '-' : '';
   if (lang === 'en') return `${sign}$ ${fixed}`;
   const [whole, decimals] = fixed.split('.');

@@ -50,6 +50,7 @@ TEST(AuthExitHttp, GoodbyePageThenTheProcessEndsOnceWithStatusZero) {
   if (second) EXPECT_EQ(second->status, 200);
 
   EXPECT_EQ(s.waitExit(std::chrono::seconds(5)), 0);
+  EXPECT_GE(occurrences(s.stderrText(), "Encerramento agendado em 300 ms"), 1u) << s.stderrText();
   EXPECT_EQ(occurrences(s.stderrText(), "Encerrando aplicativo..."), 1u) << s.stderrText();
 }
 
@@ -73,6 +74,7 @@ TEST(AuthExitHttp, FromAnotherMachineExitOnlySignsOut) {
   if (!r) GTEST_SKIP() << "the server is not reachable on " << address;
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(testing_support::setCookieValue(r, "varlo_session").rfind("varlo_session=;", 0), 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  // An exit is logged when it is scheduled, before the answer leaves.
+  EXPECT_EQ(s.stderrText().find("Encerramento agendado"), std::string::npos) << s.stderrText();
   EXPECT_TRUE(s.running());
 }

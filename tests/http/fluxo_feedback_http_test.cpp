@@ -64,7 +64,8 @@ TEST_F(FluxoFeedbackHttp, AmountsAreReadInThePageLanguageAndBadTextIsRefused) {
       {"en", "1,234.56", "1234.56"}, {"en", "1234.56", "1234.56"},  {"en", "1234,56", "1234.56"},
       {"es", "1.234,56", "1234.56"}, {"es", "-50,25", "-50.25"},    {"pt", "", "0"},
       {"pt", "12a", nullptr},        {"en", "1e5", nullptr},        {"es", "1,234", nullptr},
-      {"pt", "R$ 10", nullptr},      {"pt", "1234.567", nullptr},
+      {"pt", "R$ 10", nullptr},      {"pt", "1234.567", nullptr},   {"pt", "1,500", "1.5"},
+      {"pt", "0,125", nullptr},      {"es", "1234,567", nullptr},   {"en", "0.125", nullptr},
   };
   int stored = 0;
   for (const auto& c : cases) {
@@ -91,6 +92,11 @@ TEST_F(FluxoFeedbackHttp, AmountsAreReadInThePageLanguageAndBadTextIsRefused) {
   EXPECT_EQ(en.body.value("field", ""), "valorsaida");
   EXPECT_EQ(en.body.value("fieldMessage", ""),
             "Not a valid amount: use digits, with a point before the cents (e.g. 1,234.56).");
+  // Money is kept in whole cents.
+  auto pt = postJson("/fluxo/salvar", {{"valorsaida", "0,125"}}, TestServer::userHeaders("pt"));
+  EXPECT_EQ(pt.body.value("field", ""), "valorsaida");
+  EXPECT_EQ(pt.body.value("fieldMessage", ""),
+            "Valor com casas decimais demais: use no máximo duas, os centavos (ex.: 0,13).");
 }
 
 TEST_F(FluxoFeedbackHttp, EachActionSaysWhatItDidAndWhereTheEntryStands) {

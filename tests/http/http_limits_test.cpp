@@ -132,6 +132,8 @@ TEST(HttpLimitsRaw, AChunkedFormOverTheLimitIsRefusedWith413) {
 // The file part of an upload goes to disk as it arrives: a 99 MiB upload
 // leaves the server's peak memory far below the size of the file.
 TEST(HttpLimitsRaw, ALargeUploadIsWrittenToDiskAsItArrives) {
+  if (!testing_support::kResidentMemoryMeasurable) GTEST_SKIP() << testing_support::kNoMemoryFigureUnderSanitizer;
+
   TestServer s;
   const long before = testing_support::peakResidentKiB(s.pid());
   ASSERT_GT(before, 0);

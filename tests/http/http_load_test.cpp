@@ -25,6 +25,8 @@ constexpr const char* kFont = "/static/vendor/inter/files/inter-latin-400-normal
 }  // namespace
 
 TEST(HttpLoad, ThousandsOfRangesAreAnsweredSmallWithMemoryFlat) {
+  if (!testing_support::kResidentMemoryMeasurable) GTEST_SKIP() << testing_support::kNoMemoryFigureUnderSanitizer;
+
   TestServer s;
   auto whole = s.client().Get(kFont);
   ASSERT_TRUE(whole);
@@ -86,6 +88,8 @@ TEST(HttpLoad, SlowClientsFromOneAddressDoNotStopOthers) {
 }
 
 TEST(HttpLoad, AFileOfHundredsOfMegabytesIsStreamedWithMemoryFlat) {
+  if (!testing_support::kResidentMemoryMeasurable) GTEST_SKIP() << testing_support::kNoMemoryFigureUnderSanitizer;
+
   TestServer s;
   const std::uint64_t size = 300ull * 1024 * 1024;
   std::filesystem::create_directories(s.dataDir / "backups");

@@ -15,6 +15,7 @@
 
 #include "i18n/dictionary.h"
 #include "support/files.h"
+#include "support/raw_http.h"
 #include "support/server_database.h"
 #include "support/xlsx_reader.h"
 
@@ -291,18 +292,12 @@ TEST_F(LedgerExportHttp, UnknownFormatIsRefused) {
   EXPECT_EQ(r->body, i18n::T("en", "export_unknown_format"));
 }
 
-// Peak resident memory of the server in KiB.
-long peakKiB(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
 // The server's memory does not grow with the length of the export: the peak
 // after exporting a million entries stays close to the peak after a hundred
 // thousand, while the files are ten times as large.
 TEST_F(LedgerExportHttp, MemoryStaysFlatFromAHundredThousandToAMillionEntries) {
+  if (!testing_support::kResidentMemoryMeasurable) GTEST_SKIP() << testing_support::kNoMemoryFigureUnderSanitizer;
+
   auto fill = [&](int from, int to) {
     ASSERT_TRUE(db_->exec(fmt::format(
         "WITH RECURSIVE n(i) AS (SELECT {} UNION ALL SELECT i + 1 FROM n WHERE i < {})"
@@ -332,13 +327,13 @@ TEST_F(LedgerExportHttp, MemoryStaysFlatFromAHundredThousandToAMillionEntries) {
   auto [csvSmall, linesSmall] = exportBytes("csv");
   auto [xlsxSmall, unused1] = exportBytes("xlsx");
   EXPECT_EQ(linesSmall, 100001u);
-  const long peakSmall = peakKiB(server_.pid());
+  const long peakSmall = testing_support::peakResidentKiB(server_.pid());
 
   fill(100001, 1000000);
   auto [csvLarge, linesLarge] = exportBytes("csv");
   auto [xlsxLarge, unused2] = exportBytes("xlsx");
   EXPECT_EQ(linesLarge, 1000001u);
-  const long peakLarge = peakKiB(server_.pid());
+  const long peakLarge = testing_support::peakResidentKiB(server_.pid());
 
   EXPECT_GT(csvLarge, 9 * csvSmall);
   EXPECT_GT(xlsxLarge, 8 * xlsxSmall);

@@ -237,6 +237,8 @@ TEST_F(RelatorioFinanceiroHttp, RequestAndDatabaseTextsAppearOnlyAsText) {
 }
 
 TEST_F(RelatorioFinanceiroHttp, LargeListingIsSentWithoutHoldingThePageInMemory) {
+  if (!testing_support::kResidentMemoryMeasurable) GTEST_SKIP() << testing_support::kNoMemoryFigureUnderSanitizer;
+
   // 60,000 entries make a listing page of about 17 MB.
   ASSERT_TRUE(db_->exec(
       "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 60099)"

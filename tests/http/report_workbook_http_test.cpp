@@ -94,7 +94,9 @@ TEST_F(ReportWorkbookHttp, DownloadHeadersSavedCopyAndSheet) {
   EXPECT_TRUE(std::regex_match(saved[0].filename().string(),
                                std::regex(R"(Future_Cash_Flow_\(Receivables_and_Payables\)_\d{8}_\d{6}_[0-9a-f]{16}\.xlsx)")));
   EXPECT_EQ(testing_support::readFile(saved[0]), r->body);
+  // An opener started would be in the log before the answer (and its record may follow later).
   EXPECT_FALSE(fs::exists(server_.dataDir / "opened.txt"));
+  EXPECT_EQ(server_.stderrText().find("Arquivo aberto na área de trabalho"), std::string::npos);
 
   auto json = testing_support::readWithOpenpyxl(saved[0]);
   ASSERT_FALSE(json.contains("error")) << json.dump();
@@ -151,6 +153,7 @@ TEST_F(ReportWorkbookHttp, OpeningOnTheDesktopAnswersTheSameWorkbook) {
   EXPECT_TRUE(std::regex_match(asked, std::regex(R"(/.*/saida/Relatório_Sintético_por_Plano_de_Contas_\d{8}_\d{6}_[0-9a-f]{16}\.xlsx)")))
       << asked;
   EXPECT_TRUE(fs::exists(server_.dataDir / asked));
+  EXPECT_NE(server_.stderrText().find("Arquivo aberto na área de trabalho: " + asked), std::string::npos);
 }
 
 }  // namespace

@@ -117,11 +117,13 @@ TEST_F(SecurityHttp, CrossSiteExitLeavesTheProgramRunning) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 403) << path;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  EXPECT_TRUE(server_.running());
+  // The program logs an exit when it schedules it, before it answers; after
+  // the refusals and a later answer, no such line means none was scheduled.
   auto ping = server_.client().Get("/api/ping");
   ASSERT_TRUE(ping);
   EXPECT_EQ(ping->status, 200);
+  EXPECT_EQ(server_.stderrText().find("Encerramento agendado"), std::string::npos) << server_.stderrText();
+  EXPECT_TRUE(server_.running());
 }
 
 TEST_F(SecurityHttp, EveryAnswerCarriesTheProtectiveHeaders) {

@@ -102,13 +102,21 @@ class WorkbookRemotePeer : public ::testing::Test {
     return c;
   }
 
-  // Whether the stand-in opener was started within a short wait.
+  // Whether the program started the opener. It logs the start before it
+  // answers, so once an answer is in, no line means nothing was started.
   bool openerStarted() {
-    for (int i = 0; i < 10; ++i) {
-      if (fs::exists(server_.dataDir / "opened.txt")) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return server_.stderrText().find("Arquivo aberto na área de trabalho") != std::string::npos ||
+           fs::exists(server_.dataDir / "opened.txt");
+  }
+
+  // The stand-in opener runs detached: waits (up to a deadline) for its record.
+  bool openerRan() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(server_.dataDir / "opened.txt")) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
+    return true;
   }
 
   // The title in A1 of a workbook answer.
@@ -200,6 +208,7 @@ TEST_F(WorkbookRemotePeer, TemplateReportOpenSpreadsheetDownloadsAndOpensNothing
   ASSERT_TRUE(local);
   EXPECT_EQ(local->status, 200) << local->body;
   EXPECT_TRUE(openerStarted());
+  EXPECT_TRUE(openerRan());
 }
 
 }  // namespace

@@ -37,21 +37,38 @@ test('stored values show as the table says', () => {
   }
 });
 
-test('the text of a stored value reads back as the same value', () => {
+// A stored value shows rounded to the cent: whole cents read back as themselves,
+// finer values as the nearest cent (the server keeps those while the text is unchanged).
+test('the text of a stored value reads back as the value rounded to the cent', () => {
   let seed = 20261215;
   const random = () => {
     seed = (seed * 1103515245 + 12345) % 2147483648;
     return seed / 2147483648;
   };
-  const values = [0, 0.1 + 0.2, 1.005, 1.234, -0.001, 1e-9, 1e-7, 999999999999.99];
+  const inCents = [0, 0.07, 59.97, -12.3, 999999999999.99];
+  const finer = [0.1 + 0.2, 1.005, 1.234, -0.001, 1e-9, 1e-7, 0.125];
   for (let i = 0; i < 4000; i++) {
     const any = (random() * 2 - 1) * 1e12;
-    values.push(any, Math.round(any) / 100, any / 2 ** Math.floor(random() * 40));
+    inCents.push(Math.round(any) / 100);
+    finer.push(any, any / 2 ** Math.floor(random() * 40));
   }
   for (const lang of ['pt', 'en', 'es']) {
-    for (const v of values) {
+    for (const v of inCents) {
       const text = formatAmountForEditing(lang, v);
-      assert.deepEqual(parseAmount(lang, text), { ok: true, value: v }, `${lang} ${v} as ${text}`);
+      assert.deepEqual(parseAmount(lang, text), { ok: true, value: v === 0 ? 0 : v }, `${lang} ${v} as ${text}`);
+    }
+    for (const v of finer) {
+      const text = formatAmountForEditing(lang, v);
+      const back = parseAmount(lang, text);
+      if (Math.abs(v) >= 999999999999.995) {
+        assert.deepEqual(back, { ok: false, error: 'too_large' }, `${lang} ${v} as ${text}`);
+        continue;
+      }
+      assert.ok(back.ok, `${lang} ${v} as ${text}: ${back.error}`);
+      // The nearest cent: within half a cent, and in whole cents.
+      assert.ok(Math.abs(back.value - v) <= 0.005 + Math.abs(v) * 1e-15, `${lang} ${v} as ${text}`);
+      assert.equal(Math.round(back.value * 100) / 100, back.value, `${lang} ${v} as ${text}`);
+      assert.equal(formatAmountForEditing(lang, back.value), text, `${lang} ${v} as ${text}`);
     }
   }
 });

@@ -129,6 +129,18 @@ class RawConnection {
   std::string buffer_;
 };
 
+// Under AddressSanitizer (the build of scripts/sanitize) a process's resident
+// memory measures the sanitizer's allocator, which holds freed blocks in
+// quarantine and adds its shadow memory, not the program: the tests that
+// measure memory skip there with this reason.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentMemoryMeasurable = false;
+#else
+inline constexpr bool kResidentMemoryMeasurable = true;
+#endif
+inline constexpr const char* kNoMemoryFigureUnderSanitizer =
+    "AddressSanitizer's allocator holds freed memory: resident memory does not measure the program here";
+
 // A memory figure in KiB of a process's /proc status ("VmRSS:", "VmHWM:"), or 0 when it cannot be read.
 inline long processStatusKiB(pid_t pid, const std::string& field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");

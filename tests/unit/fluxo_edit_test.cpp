@@ -9,6 +9,7 @@
 #include <fmt/core.h>
 
 #include "core/clock.h"
+#include "i18n/amount.h"
 #include "fluxo_test_db.h"
 
 namespace {
@@ -56,6 +57,46 @@ TEST_F(FluxoEdit, DatesAreNormalisedOnSave) {
     Fluxo s = stored(f.CodigoFluxo);
     EXPECT_EQ(s.DataMovimento, c.wantMov) << c.mov;
     EXPECT_EQ(s.DataOcorrencia, c.wantOco) << c.oco;
+  }
+}
+
+// An amount stored finer than a cent (an import, an older file) shows rounded
+// to the cent in the form. Saving with that text unchanged keeps the stored
+// amount; any other amount, or an amount typed on a new entry, is stored as typed.
+TEST_F(FluxoEdit, AmountFinerThanACentIsKeptWhileTheFormHoldsItsCents) {
+  struct Case {
+    double storedIn, storedOut;
+    std::string typedIn, typedOut;  // as the pt form posts them
+    double wantIn, wantOut;
+  };
+  const std::vector<Case> cases = {
+      {10.004, 0.3333333333333333, "10,00", "0,33", 10.004, 0.3333333333333333},
+      {1e-7, 2.675, "0,00", "2,67", 1e-7, 2.675},
+      {10.004, 0.3333333333333333, "10,01", "0,33", 10.01, 0.3333333333333333},
+      {10.004, 0.3333333333333333, "10,00", "", 10.004, 0},
+      {0.125, 59.97, "0,13", "59,97", 0.13, 59.97},
+      {0.125, 59.97, "0,12", "59,96", 0.125, 59.96},
+  };
+  for (const auto& c : cases) {
+    Fluxo f = entry();
+    ASSERT_TRUE(repo_->SaveFluxo(f, "maria", BoxScope::All));
+    exec("UPDATE fluxo SET valorentrada = ?, valorsaida = ? WHERE codigofluxo = ?",
+         {c.storedIn, c.storedOut, f.CodigoFluxo});
+    Fluxo edit = stored(f.CodigoFluxo);
+    // The form opens with the stored amounts rounded to the cent ("10,00",
+    // "0,33", "0,12" under printf's rounding); the cases posting that text keep them.
+    edit.ValorEntrada = i18n::ParseAmount("pt", c.typedIn).value_or(0);
+    edit.ValorSaida = i18n::ParseAmount("pt", c.typedOut).value_or(0);
+    ASSERT_TRUE(repo_->SaveFluxo(edit, "jose", BoxScope::All));
+    Fluxo s = stored(f.CodigoFluxo);
+    EXPECT_EQ(s.ValorEntrada, c.wantIn) << c.storedIn << " saved as " << c.typedIn;
+    EXPECT_EQ(s.ValorSaida, c.wantOut) << c.storedOut << " saved as " << c.typedOut;
+
+    Fluxo copy = stored(f.CodigoFluxo);
+    copy.CodigoFluxo = 0;
+    copy.ValorEntrada = i18n::ParseAmount("pt", c.typedIn).value_or(0);
+    ASSERT_TRUE(repo_->SaveFluxo(copy, "jose", BoxScope::All));
+    EXPECT_EQ(stored(copy.CodigoFluxo).ValorEntrada, i18n::ParseAmount("pt", c.typedIn).value_or(0));
   }
 }
 

@@ -3,12 +3,15 @@
 // of an amount field and back.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "core/cents.h"
 #include "i18n/amount.h"
 #include "i18n/dictionary.h"
 
@@ -57,23 +60,44 @@ TEST(I18nAmount, FormatCases) {
   }
 }
 
-// Opening a stored amount in a form and saving it unchanged must store the same double.
-TEST(I18nAmount, EditingTextReadsBackAsTheStoredValue) {
+// Opening a stored amount in a form and saving it unchanged must store the same
+// double: the field shows it rounded to the cent, that text reads back as the
+// rounded value, and the save keeps the stored value while the field holds it.
+// Any other typed amount replaces it.
+TEST(I18nAmount, EditingTextSavedUnchangedKeepsTheStoredValue) {
   std::mt19937_64 gen(20261215);
   std::uniform_real_distribution<double> any(-1e12, 1e12);
   std::uniform_int_distribution<long long> cents(-99999999999999, 99999999999999);
-  std::vector<double> values = {0, 0.1 + 0.2, 1.005, 1.234, -0.001, 1e-9, 999999999999.99, 1e-7};
+  std::vector<double> inCents = {0, 0.07, 59.97, -12.3, 999999999999.99};
+  std::vector<double> finer = {0.1 + 0.2, 1.005, 1.234, -0.001, 1e-9, 1e-7, 0.125, -0.005};
   for (int i = 0; i < 4000; ++i) {
-    values.push_back(any(gen));
-    values.push_back(static_cast<double>(cents(gen)) / 100);
-    values.push_back(std::ldexp(any(gen), -static_cast<int>(gen() % 40)));
+    inCents.push_back(static_cast<double>(cents(gen)) / 100);
+    finer.push_back(any(gen));
+    finer.push_back(std::ldexp(any(gen), -static_cast<int>(gen() % 40)));
   }
   for (const char* lang : {"pt", "en", "es"}) {
-    for (double v : values) {
+    for (double v : inCents) {
       const std::string text = i18n::FormatAmountForEditing(lang, v);
       const auto back = i18n::ParseAmount(lang, text);
       ASSERT_TRUE(back.has_value()) << lang << " " << v << " as \"" << text << "\"";
       EXPECT_EQ(*back, v) << lang << " \"" << text << "\"";
+    }
+    for (double v : finer) {
+      const std::string text = i18n::FormatAmountForEditing(lang, v);
+      const auto back = i18n::ParseAmount(lang, text);
+      if (std::fabs(v) >= 999999999999.995) {
+        EXPECT_FALSE(back.has_value()) << lang << " " << v << " as \"" << text << "\"";
+        continue;
+      }
+      ASSERT_TRUE(back.has_value()) << lang << " " << v << " as \"" << text << "\"";
+      // The nearest cent: within half a cent, in whole cents, shown as the same text.
+      EXPECT_LE(std::fabs(*back - v), 0.005 + std::fabs(v) * 1e-15) << lang << " \"" << text << "\"";
+      EXPECT_EQ(std::nearbyint(*back * 100) / 100, *back) << lang << " \"" << text << "\"";
+      EXPECT_EQ(i18n::FormatAmountForEditing(lang, *back), text) << lang << " " << v;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(cents::kept(*back, v)), std::bit_cast<std::uint64_t>(v))
+          << lang << " " << v << " saved as \"" << text << "\"";
+      const double other = *back + (*back < 0 ? -0.01 : 0.01);
+      EXPECT_EQ(cents::kept(other, v), other) << lang << " " << v;
     }
   }
 }
@@ -82,7 +106,7 @@ TEST(I18nAmount, EveryErrorHasAMessageInEveryLanguage) {
   i18n::LoadDictionaries("/nonexistent/varlo/lang");
   EXPECT_EQ(i18n::AmountErrorKey(i18n::AmountError::TooLarge), "amount_error_too_large");
   for (auto error : {i18n::AmountError::Empty, i18n::AmountError::Invalid, i18n::AmountError::Ambiguous,
-                     i18n::AmountError::TooLarge}) {
+                     i18n::AmountError::TooLarge, i18n::AmountError::TooPrecise}) {
     const std::string key = i18n::AmountErrorKey(error);
     for (const char* lang : {"pt", "en", "es"}) EXPECT_NE(i18n::T(lang, key), key) << lang;
   }

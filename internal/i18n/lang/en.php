@@ -213,6 +213,7 @@ return [
     'amount_error_invalid'                  => 'Not a valid amount: use digits, with a point before the cents (e.g. 1,234.56).',
     'amount_error_ambiguous'                => 'Ambiguous amount: write thousands with a comma (1,234) or without a separator (1234), and cents with a point (1234.56).',
     'amount_error_too_large'                => 'Amount too large: it must be under 1 trillion.',
+    'amount_error_too_precise'              => 'Too many decimals: amounts are in whole cents, at most two decimals (e.g. 0.13).',
     'plan_desc_required'                    => 'The category description is required.',
     'entry_code_not_listed'                 => 'code :code (not in the list)',
     'msg_no_answer'                         => 'The program did not answer: nothing was confirmed. Check the list before trying again.',

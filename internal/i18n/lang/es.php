@@ -213,6 +213,7 @@ return [
     'amount_error_invalid'                  => 'Importe no válido: use números, con coma antes de los decimales (ej.: 1.234,56).',
     'amount_error_ambiguous'                => 'Importe ambiguo: escriba los miles con punto (1.234) o sin separador (1234), y los decimales con coma (1234,56).',
     'amount_error_too_large'                => 'Importe demasiado grande: debe ser menor que un billón.',
+    'amount_error_too_precise'              => 'Importe con demasiados decimales: use como máximo dos (ej.: 0,13).',
     'plan_desc_required'                    => 'La descripción de la categoría es obligatoria.',
     'entry_code_not_listed'                 => 'código :code (fuera de la lista)',
     'msg_no_answer'                         => 'El programa no respondió: nada fue confirmado. Revise la lista antes de intentarlo de nuevo.',

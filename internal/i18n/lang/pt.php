@@ -213,6 +213,7 @@ return [
     'amount_error_invalid'                  => 'Valor inválido: use números, com vírgula antes dos centavos (ex.: 1.234,56).',
     'amount_error_ambiguous'                => 'Valor ambíguo: escreva os milhares com ponto (1.234) ou sem separador (1234) e os centavos com vírgula (1234,56).',
     'amount_error_too_large'                => 'Valor grande demais: o limite é 1 trilhão.',
+    'amount_error_too_precise'              => 'Valor com casas decimais demais: use no máximo duas, os centavos (ex.: 0,13).',
     'plan_desc_required'                    => 'A descrição do plano de contas é obrigatória.',
     'entry_code_not_listed'                 => 'código :code (fora da lista)',
     'msg_no_answer'                         => 'O programa não respondeu: nada foi confirmado. Confira a lista antes de tentar de novo.',

@@ -196,5 +196,5 @@ void handleExit(RequestContext& ctx) {
   renderPage(ctx, "exit.html", View(), i18n::NormalizeLang(lang));
   // Ending the process is for the person at this machine; from elsewhere the
   // page only signs out.
-  if (http::isLoopback(ctx.req)) ctx.server.ExitAfter(std::chrono::milliseconds(300));
+  if (http::isLoopback(ctx.req)) ctx.server.ExitAfter(std::chrono::milliseconds(300), "saída pedida na página");
 }

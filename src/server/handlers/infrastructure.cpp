@@ -94,7 +94,7 @@ void handleApiExit(RequestContext& ctx) {
     return;
   }
   http::sendRaw(ctx.res, 200, R"({"status":"shutting_down"})", "application/json");
-  ctx.server.ExitAfter(std::chrono::milliseconds(150));
+  ctx.server.ExitAfter(std::chrono::milliseconds(150), "pedido de outra instância nesta máquina");
 }
 
 void handleNotImplemented(RequestContext& ctx) {

@@ -24,7 +24,8 @@ constexpr const char* kScriptTexts[] = {
 
 // Texts of the amount fields and of the outcome messages the scripts show.
 constexpr const char* kFeedbackTexts[] = {
-    "amount_error_empty", "amount_error_invalid", "amount_error_ambiguous", "amount_error_too_large",
+    "amount_error_empty",    "amount_error_invalid", "amount_error_ambiguous", "amount_error_too_large",
+    "amount_error_too_precise",
     "entry_code_not_listed", "msg_no_answer", "msg_action_failed", "reason_invalid_fields",
 };
 // Texts of the dialogs' labels, amounts and the page loader.
