@@ -59,6 +59,7 @@ void RegisterRoutes(Router& router, Server&) {
   router.handle("/fluxo/confirmar", acting(user(handleConfirmarFluxo)));
   router.handle("/fluxo/excluir", acting(user(handleExcluirFluxo)));
   router.handle("/fluxo/restaurar", acting(user(handleRestaurarFluxo)));
+  router.handle("/fluxo/sugestoes", user(handleSugestoesFluxo));
   router.handle("/api/export/csv", user(handleExportCSV));
   router.handle("/fluxo/exportar", user(handleExportarFluxo));
   router.handle("/abrir_arquivo", acting(user(handleAbrirArquivo)));

@@ -8,6 +8,7 @@
 #include "models/conta.h"
 #include "models/fluxo.h"
 #include "models/plano_de_contas.h"
+#include "models/saldo_caixa.h"
 #include "models/session_user.h"
 #include "models/usuario.h"
 
@@ -48,4 +49,9 @@ struct IndexPage {
   std::string ImportError;
   bool ShowImportMDB = false;
   WindowMessage MessageSenha;  // outcome of a password change
+  // The balance panel and the dates it was measured up to.
+  SaldosCaixas Saldos;
+  SaldosCaixasDatas SaldosDatas;
+  // The "Highlight rows" switch as remembered, which marks overdue entries.
+  bool DestacarVencidos = true;
 };

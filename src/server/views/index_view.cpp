@@ -9,6 +9,7 @@
 #include "server/views/ledger_grid_view.h"
 #include "server/views/planos_view.h"
 #include "server/views/relatorio_view.h"
+#include "server/views/saldos_caixas_view.h"
 #include "server/views/senha_view.h"
 #include "server/views/topbar_view.h"
 #include "server/views/usuarios_view.h"
@@ -46,5 +47,6 @@ View buildIndexView(const IndexPage& p) {
   addSenhaView(v, p);
   addImportView(v, p);
   addRelatorioView(v, p);
+  addSaldosCaixasView(v, p);
   return v;
 }
