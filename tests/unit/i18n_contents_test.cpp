@@ -14,8 +14,8 @@
 namespace {
 
 const char* const kCodes[] = {"pt", "en", "es"};
-constexpr std::size_t kKeyCount = 784;  // the 463 listed keys and 321 added since for the pages, exports, import safety, bank statements, sessions and messages
-constexpr std::size_t kGroupCount = 28;
+constexpr std::size_t kKeyCount = 810;  // the 463 listed keys and 347 added since for the pages, exports, import safety, bank statements, sessions, messages, the balance per cash box, overdue entries and autocomplete
+constexpr std::size_t kGroupCount = 29;
 
 std::string compiledIn(const std::string& code) {
   auto file = assets::find("lang/" + code + ".php");

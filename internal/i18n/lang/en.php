@@ -839,10 +839,6 @@ return [
     'cleanup_count_basic_boxes'             => ':count basic cash boxes',
     'cleanup_count_basic_categories'        => ':count essential categories',
 
-    // One word per concept (docs/glossary.md)
-    'field_category'                        => 'Category',
-    'auth_exit_program'                     => 'Exit Program',
-
     // Balance by cash box, overdue entries, autocomplete of the entry form
     'box_balance_title'                     => 'Balance by Cash Box',
     'box_balance_caption'                   => 'Balance of each cash box today and at the end of the period, and the open amounts',
@@ -870,4 +866,8 @@ return [
     'suggest_count_many'                    => ':n suggestions; use the arrow keys to choose and Enter to use one.',
     'suggest_category_search'               => 'Find Category',
     'suggest_uses'                          => 'used :n times',
+
+    // One word per concept (docs/glossary.md)
+    'field_category'                        => 'Category',
+    'auth_exit_program'                     => 'Exit Program',
 ];

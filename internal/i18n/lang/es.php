@@ -839,10 +839,6 @@ return [
     'cleanup_count_basic_boxes'             => ':count cajas básicas',
     'cleanup_count_basic_categories'        => ':count categorías esenciales',
 
-    // One word per concept (docs/glossary.md)
-    'field_category'                        => 'Categoría',
-    'auth_exit_program'                     => 'Salir del programa',
-
     // Balance by cash box, overdue entries, autocomplete of the entry form
     'box_balance_title'                     => 'Saldo por caja',
     'box_balance_caption'                   => 'Saldo de cada caja hoy y al final del período, y los importes pendientes',
@@ -870,4 +866,8 @@ return [
     'suggest_count_many'                    => ':n sugerencias; use las flechas para elegir y Enter para usar una.',
     'suggest_category_search'               => 'Buscar en el plan de cuentas',
     'suggest_uses'                          => 'usado :n veces',
+
+    // One word per concept (docs/glossary.md)
+    'field_category'                        => 'Categoría',
+    'auth_exit_program'                     => 'Salir del programa',
 ];

@@ -839,10 +839,6 @@ return [
     'cleanup_count_basic_boxes'             => ':count contas básicas',
     'cleanup_count_basic_categories'        => ':count categorias essenciais',
 
-    // One word per concept (docs/glossary.md)
-    'field_category'                        => 'Plano de Contas',
-    'auth_exit_program'                     => 'Sair',
-
     // Balance by cash box, overdue entries, autocomplete of the entry form
     'box_balance_title'                     => 'Saldo por caixa',
     'box_balance_caption'                   => 'Saldo de cada caixa hoje e no fim do período, e os valores em aberto',
@@ -870,4 +866,8 @@ return [
     'suggest_count_many'                    => ':n sugestões; use as setas para escolher e Enter para usar.',
     'suggest_category_search'               => 'Procurar no plano de contas',
     'suggest_uses'                          => 'usado :n vezes',
+
+    // One word per concept (docs/glossary.md)
+    'field_category'                        => 'Plano de Contas',
+    'auth_exit_program'                     => 'Sair',
 ];

@@ -155,7 +155,12 @@ export function initSugestoes() {
   const { historico, numerodocumento, codigoplanodecontas: plano } = form.elements;
 
   const remember = $('#sugestao-valor');
-  try { remember.checked = localStorage.getItem(REMEMBER_AMOUNT) === '1'; } catch { /* storage refused */ }
+  const restore = () => {
+    try { remember.checked = localStorage.getItem(REMEMBER_AMOUNT) === '1'; } catch { /* storage refused */ }
+  };
+  restore();
+  // A new entry resets the form, this switch with it: it comes back as remembered.
+  form.addEventListener('reset', () => setTimeout(restore, 0));
   remember.addEventListener('change', () => {
     try { localStorage.setItem(REMEMBER_AMOUNT, remember.checked ? '1' : '0'); } catch { /* not remembered */ }
   });
