@@ -74,9 +74,10 @@ class SaldosOracle : public testing_support::RepositoryTest<SaldosCaixasReposito
     };
     const std::vector<Value> boxes = {std::int64_t{1}, std::int64_t{2}, std::int64_t{3}, std::int64_t{4},
                                       std::int64_t{5}, std::int64_t{9}, nullptr};
+    // The column refuses NULL in a new file; every other reading is here,
+    // an unknown marker (neither live nor deleted) included.
     const std::vector<Value> markers = {std::string("N"), std::string("N"), std::string("0"), std::int64_t{0},
-                                        nullptr,          std::string("1"), std::int64_t{1},  std::string("S"),
-                                        std::string("")};
+                                        std::string("1"), std::int64_t{1},  std::string("S"), std::string("")};
     auto lease = db_->acquire();
     ASSERT_TRUE(lease);
     ASSERT_TRUE((*lease)->exec("BEGIN"));

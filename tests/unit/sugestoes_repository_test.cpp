@@ -32,7 +32,7 @@ class Sugestoes : public testing_support::RepositoryTest<SugestoesRepository> {
          "(2, 1, '2025-03-05', 'NF-2', 'Aluguel loja', 11, 0, 1500, 'N'),"
          "(3, 1, '2025-02-05', 'NF-1', 'Aluguel loja', 10, 0, 1450, 0),"
          "(4, 1, '2025-01-07', NULL, 'Venda balcão', 10, 80.5, 0, 'N'),"
-         "(5, 1, '2025-01-08', NULL, 'Venda balcão', 10, 90, 0, NULL),"
+         "(5, 1, '2025-01-08', NULL, 'Venda balcão', 10, 90, 0, '0'),"
          "(6, 1, '2025-01-09', NULL, 'Venda 50% off', 10, 50, 0, 'N'),"
          "(7, 1, '2025-01-09', NULL, 'Venda apagada', 10, 1, 0, '1'),"
          "(8, 1, '2025-01-09', NULL, 'Venda apagada', 10, 1, 0, 'S'),"
