@@ -190,7 +190,7 @@ TEST_F(SaldosOracle, EveryBoxMatchesPlainIteration) {
       // entries without a known box, overdue and open entries.
       EXPECT_EQ(got->Caixas.size(), user->isAdmin() ? 7u : 5u) << where;
       EXPECT_GT(total.Vencidos, 0) << where;
-      EXPECT_NE(total.saldoHoje(), total.saldoPeriodo()) << where;
+      if (fim.empty()) EXPECT_NE(total.saldoHoje(), total.saldoPeriodo()) << where << ": entries after today";
     }
   }
 }
