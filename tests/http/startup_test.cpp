@@ -51,7 +51,8 @@ TEST(Startup, NewFileGetsTheSchemaAndASecondStartChangesNothing) {
   auto tables = column(*c, "SELECT name FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence' ORDER BY rowid");
   EXPECT_EQ(tables, (std::vector<std::string>{"fluxo", "planodecontas", "planosubcontas", "contas", "usuarios",
                                               "programacao", "programacao_item", "configuracoes",
-                                              "sessoes_encerradas", "arquivos_gerados", "extrato_mapeamento"}));
+                                              "sessoes_encerradas", "arquivos_gerados", "extrato_mapeamento",
+                                              "recorrencias", "recorrencias_geradas"}));
   EXPECT_EQ(column(*c, "PRAGMA journal_mode").front(), "wal");
   c.reset();
   auto before = snapshot(dir / "varlo.sqlite");
@@ -85,6 +86,11 @@ TEST(Startup, OldFilesGainColumnsAndLoseNulls) {
   // The bank's transaction id of entries that came from a statement, and the statement columns per box.
   EXPECT_EQ(column(*c, "SELECT COUNT(*) FROM pragma_table_info('fluxo') WHERE name='fitid'").front(), "1");
   EXPECT_EQ(column(*c, "SELECT COUNT(*) FROM sqlite_master WHERE name='extrato_mapeamento'").front(), "1");
+  // The transfer link, its index, and the recurring schedules with the dates they wrote.
+  EXPECT_EQ(column(*c, "SELECT COUNT(*) FROM pragma_table_info('fluxo') WHERE name='codigotransferencia'").front(), "1");
+  EXPECT_EQ(column(*c, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('fluxo_transferencia', 'recorrencias', "
+                       "'recorrencias_geradas')").front(),
+            "3");
   EXPECT_EQ(column(*c, "SELECT valorentrada || '|' || valorsaida || '|' || excluido || '|' || codigoplanodecontas || '|' || "
                        "historico || '|' || confirmacao FROM fluxo WHERE codigofluxo IN (5, 6) ORDER BY codigofluxo"),
             (std::vector<std::string>{"0.0|0.0|N|0||0", "0.0|12.5|N|0||0"}));
