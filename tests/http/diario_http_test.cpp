@@ -34,13 +34,13 @@ void seed(const std::filesystem::path& dataDir) {
       " (4, 1, '2020-01-13 00:00:00', 'NF-4', 'Venda paga', 7, 50, 0, '2020-01-13 00:00:00', 1, 'N'),"
       " (5, 1, '2020-01-14 00:00:00', 'NF-5', 'Venda apagada', 7, 70, 0, '2020-01-14 00:00:00', 0, '1'),"
       " (6, 2, '2099-01-15 00:00:00', 'NF-6', ?, 7, 20, 0, '2099-01-15 00:00:00', 0, 'N');";
+  auto r = (*conn)->exec(sql.substr(0, sql.find("INSERT INTO fluxo")));
+  ASSERT_TRUE(r) << r.error().message;
   auto st = (*conn)->execute(
       "INSERT INTO contas (codigocontas, descricao, administrador) VALUES (1, 'Caixa Loja', 0), (2, ?, 0), "
       "(3, 'Cofre Diretoria', 1)",
       {hostile::kText});
   ASSERT_TRUE(st) << st.error().message;
-  auto r = (*conn)->exec(sql.substr(0, sql.find("INSERT INTO fluxo")));
-  ASSERT_TRUE(r) << r.error().message;
   auto f = (*conn)->execute(sql.substr(sql.find("INSERT INTO fluxo")), {hostile::kText});
   ASSERT_TRUE(f) << f.error().message;
 }
