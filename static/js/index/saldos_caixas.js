@@ -13,8 +13,8 @@ function wire(panel) {
   });
   panel.addEventListener('click', (e) => {
     if (e.target.closest('a')) return;
-    const row = e.target.closest('tr[data-caixa]');
-    if (row) window.location.assign(row.dataset.caixa);
+    const link = e.target.closest('tr.sc-filtravel, tr.sc-total')?.querySelector('a[href]');
+    if (link) window.location.assign(link.href);
   });
 }
 
