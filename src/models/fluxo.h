@@ -37,6 +37,9 @@ struct Fluxo {
   std::string DescricaoConta;
   bool IsSaldoRow = false;
   double SaldoLinha = 0;
+  // Number of the money-out side when the entry is one side of a transfer
+  // between boxes; 0 for every other entry (read by the page query only).
+  std::int64_t CodigoTransferencia = 0;
 
   // The in-memory reading of the deletion marker; the SQL side also accepts the
   // integer 1, which a row read as text shows as "1" anyway.

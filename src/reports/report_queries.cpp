@@ -45,6 +45,9 @@ ListagemLine readListagem(db::Statement& st) {
                       st.getDouble(5), st.getDouble(6), !st.isNull(8) && st.getInt(8) != 0};
 }
 
+// The synthetic report, the income statement and the ABC curve leave the
+// transfers between boxes out (fluxo_sql::kNotTransfer): they are no income
+// and no expense.
 Result<ReportCursor> openSintetico(db::Connection& conn, const SessionUser& user, const FiltrosFluxo& filtros) {
   // The entries are first summed per category code, then named: the large
   // sort works on small rows.
@@ -55,7 +58,7 @@ Result<ReportCursor> openSintetico(db::Connection& conn, const SessionUser& user
   return openReportQuery(conn, user, filtros, select,
                          " GROUP BY f.codigoplanodecontas) g" + kCategoryOfSums +
                              " GROUP BY p.CodigoPlanoDeContas, p.Mnemonico, p.Descricao ORDER BY p.Descricao ASC",
-                         kSinteticoError);
+                         kSinteticoError, fluxo_sql::kNotTransfer);
 }
 
 SinteticoLine readSintetico(db::Statement& st) {
@@ -151,7 +154,7 @@ Result<DreData> collectDre(db::Connection& conn, const SessionUser& user, const 
   std::map<std::pair<std::optional<std::int64_t>, std::string>, Sums> sums;
   std::vector<std::pair<db::Value, std::pair<std::optional<std::int64_t>, Sums>>> odd;
   {
-    auto cursor = openReportQuery(conn, user, filtros, select, "", kDreError);
+    auto cursor = openReportQuery(conn, user, filtros, select, "", kDreError, fluxo_sql::kNotTransfer);
     if (!cursor) return std::unexpected(cursor.error());
     auto read = forEachRow(*cursor, kDreError, [&](db::Statement& st) {
       const db::Value date = st.get(0);
@@ -204,7 +207,8 @@ Result<CurvaABC> collectCurvaABC(db::Connection& conn, const SessionUser& user, 
       fmt::format("SELECT f.codigoplanodecontas, {} AS saida{}", fluxo_sql::kExpense, kFromFluxo);
   std::map<std::optional<std::int64_t>, double> byCode;
   {
-    auto cursor = openReportQuery(conn, user, filtros, select, "", kCurvaAbcError, "f.valorsaida > 0");
+    static const std::string expenses = fmt::format("f.valorsaida > 0 AND {}", fluxo_sql::kNotTransfer);
+    auto cursor = openReportQuery(conn, user, filtros, select, "", kCurvaAbcError, expenses);
     if (!cursor) return std::unexpected(cursor.error());
     auto read = forEachRow(*cursor, kCurvaAbcError, [&](db::Statement& st) {
       byCode[codeOf(st, 0)] += st.isNull(1) ? 0 : st.getDouble(1);

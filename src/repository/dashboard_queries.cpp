@@ -34,7 +34,9 @@ void addIn(Condition& c, std::string_view column, const std::vector<std::string>
 Condition condition(const std::string& dataIni, const std::string& dataFim, const std::vector<std::string>& caixas,
                     const std::vector<std::string>& planos, const SessionUser& user) {
   Condition c;
-  c.Sql = fmt::format("f.datamovimento >= ? AND f.datamovimento <= ? AND {}", fluxo_sql::kLive);
+  // Transfers between boxes are neither income nor expense.
+  c.Sql = fmt::format("f.datamovimento >= ? AND f.datamovimento <= ? AND {} AND {}", fluxo_sql::kLive,
+                      fluxo_sql::kNotTransfer);
   c.Args = {dataIni + " 00:00:00", dataFim + " 23:59:59"};
   addIn(c, "f.codigocontas", caixas);
   addIn(c, "f.codigoplanodecontas", planos);

@@ -22,6 +22,13 @@ inline constexpr std::string_view kDeleted = "(f.excluido IN (1, '1', 'S'))";
 inline constexpr std::string_view kIncome = "CASE WHEN f.excluido IN (1, '1', 'S') THEN 0 ELSE f.valorentrada END";
 inline constexpr std::string_view kExpense = "CASE WHEN f.excluido IN (1, '1', 'S') THEN 0 ELSE f.valorsaida END";
 
+// Entries that are no side of a transfer between boxes, for the income and
+// expense figures (an internal movement is neither). Written over the row id:
+// the subquery reads only the small partial index of transfer entries, and a
+// sum the movement-date index answered alone still reads no table row.
+inline constexpr std::string_view kNotTransfer =
+    "f.codigofluxo NOT IN (SELECT codigofluxo FROM fluxo WHERE codigotransferencia IS NOT NULL)";
+
 inline constexpr const char* kDefaultOrder = "f.datamovimento ASC, f.codigofluxo ASC";
 
 }  // namespace fluxo_sql

@@ -49,7 +49,7 @@ std::string balanceBefore(const WhereClause& where, const std::string& orderBy) 
 std::string page(const WhereClause& where, const std::string& orderBy) {
   return fmt::format(
       "SELECT {}, COALESCE(p.Descricao, ''), COALESCE(p.CorFundo, '#ffffff'), COALESCE(p.Mnemonico, ''), "
-      "COALESCE(c.descricao, '') FROM fluxo f{}{} ORDER BY {}",
+      "COALESCE(c.descricao, ''), COALESCE(f.codigotransferencia, 0) FROM fluxo f{}{} ORDER BY {}",
       kTableColumns, kJoins, where.sql(), orderBy);
 }
 

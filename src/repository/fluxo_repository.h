@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "models/fluxo.h"
 #include "models/session_user.h"
+#include "models/transferencia.h"
 #include "repository/fluxo_filter.h"
 
 // One answer of GetFluxos.
@@ -80,6 +81,14 @@ class FluxoRepository {
   Result<std::optional<std::int64_t>> PositionInListing(const FiltrosFluxo& filtros, const SessionUser& user,
                                                         std::int64_t codigoFluxo);
 
+  // Transfers and installment plans: several entries written in one
+  // transaction, all or none.
+  // The two sides of a transfer; answers the number of the money-out side
+  // (the money-in side has the next number). Both boxes must exist and
+  // differ, and in the open-boxes scope neither may be reserved.
+  Result<std::int64_t> SaveTransferencia(const Transferencia& t, const std::string& login, BoxScope scope);
+  // Inserts every entry of the plan, numbering them in order.
+  Result<> SaveParcelas(std::vector<Fluxo>& parcelas, const std::string& login, BoxScope scope);
 
  private:
   db::Database& db_;

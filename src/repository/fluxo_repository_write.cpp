@@ -1,7 +1,9 @@
 // The writes of the entry form. Every write stamps the acting login and the
 // local time: that pair is the program's audit trail.
 #include "core/clock.h"
+#include "repository/fluxo_insert.h"
 #include "repository/fluxo_repository.h"
+#include "repository/transfer_pair.h"
 
 namespace {
 
@@ -22,19 +24,22 @@ Result<> updateEntry(db::Connection& conn, BoxScope scope, const std::string& sq
   return {};
 }
 
-Result<> refuseReservedBox(db::Connection& conn, BoxScope scope, std::int64_t codigoContas) {
-  if (scope == BoxScope::All) return {};
-  auto reserved = conn.scalar("SELECT 1 FROM contas WHERE codigocontas = ? AND administrador = 1", {codigoContas});
-  if (!reserved) return std::unexpected(reserved.error());
-  if (*reserved) return fail(ErrorKind::InvalidInput, "caixa reservado aos administradores");
-  return {};
+// Each flag write acts on the entry, then on the other side of its transfer
+// (followSet, stamped alike), in one transaction: a pair is never left half
+// cleared or half deleted.
+Result<> flagWrite(db::Database& database, BoxScope scope, std::int64_t codigoFluxo, const std::string& sql,
+                   const db::Params& params, const std::string& followSet, const db::Params& followParams,
+                   const std::string& login, const std::string& now) {
+  return database.withConnection([&](db::Connection& conn) {
+    return db::inTransaction(conn, [&]() -> Result<> {
+      if (auto r = updateEntry(conn, scope, sql, params); !r) return r;
+      return transfer_pair::follow(conn, scope, codigoFluxo, followSet, followParams, login, now);
+    });
+  });
 }
 
-// A bare date (YYYY-MM-DD) becomes midnight of that day; other texts are kept.
-std::string withMidnight(std::string date) {
-  if (date.size() == 10) date += " 00:00:00";
-  return date;
-}
+using fluxo_insert::refuseReservedBox;
+using fluxo_insert::withMidnight;
 
 }  // namespace
 
@@ -60,7 +65,8 @@ Result<> FluxoRepository::SaveFluxo(Fluxo& f, const std::string& login, BoxScope
              f.ValorSaida, f.DataOcorrencia, f.Confirmacao, observacao, login, now, f.CodigoFluxo});
             !r)
           return r;
-        return refuseReservedBox(conn, scope, f.CodigoContas);
+        if (auto r = refuseReservedBox(conn, scope, f.CodigoContas); !r) return r;
+        return transfer_pair::followEdit(conn, scope, f, login, now);
       });
     });
   }
@@ -70,61 +76,46 @@ Result<> FluxoRepository::SaveFluxo(Fluxo& f, const std::string& login, BoxScope
   return db_.withConnection([&](db::Connection& conn) {
     return db::inTransaction(conn, [&]() -> Result<> {
       if (auto r = refuseReservedBox(conn, scope, f.CodigoContas); !r) return r;
-      std::int64_t next = 1;
-      if (auto v = conn.scalar("SELECT COALESCE(MAX(codigofluxo), 0) + 1 FROM fluxo"); v && *v) {
-        std::int64_t n = db::asInt(**v);
-        if (n > 0) next = n;
-      }
-      f.CodigoFluxo = next;
-      auto r = conn.execute(
-          "INSERT INTO fluxo (codigofluxo, codigocontas, datamovimento, numerodocumento, historico, "
-          "codigoplanodecontas, valorentrada, valorsaida, dataocorrencia, datacadastro, confirmacao, observacao, "
-          "usuario, dataatualizacao, datainclusao, excluido, conta) "
-          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N', ?)",
-          {f.CodigoFluxo, f.CodigoContas, f.DataMovimento, f.NumeroDocumento, f.Historico, f.CodigoPlanoContas,
-           f.ValorEntrada, f.ValorSaida, f.DataOcorrencia, now, f.Confirmacao, f.Observacao, login, now, now,
-           f.Conta});
-      if (!r) return std::unexpected(r.error());
-      return {};
+      f.CodigoFluxo = fluxo_insert::nextNumber(conn);
+      return fluxo_insert::insert(conn, f, login, now);
     });
   });
 }
 
 Result<> FluxoRepository::ToggleConfirmacao(std::int64_t codigoFluxo, const std::string& login, BoxScope scope) {
-  return db_.withConnection([&](db::Connection& conn) {
-    return updateEntry(conn, scope,
-                       "UPDATE fluxo SET confirmacao = CASE WHEN confirmacao = 1 THEN 0 ELSE 1 END, usuario = ?, "
-                       "dataatualizacao = ? WHERE codigofluxo = ?",
-                       {login, clock_text::now(), codigoFluxo});
-  });
+  const std::string now = clock_text::now();
+  return flagWrite(db_, scope, codigoFluxo,
+                   "UPDATE fluxo SET confirmacao = CASE WHEN confirmacao = 1 THEN 0 ELSE 1 END, usuario = ?, "
+                   "dataatualizacao = ? WHERE codigofluxo = ?",
+                   {login, now, codigoFluxo}, "confirmacao = (SELECT confirmacao FROM fluxo WHERE codigofluxo = ?)",
+                   {codigoFluxo}, login, now);
 }
 
 Result<> FluxoRepository::SetConfirmacao(std::int64_t codigoFluxo, std::int64_t valor, const std::string& login,
                                          BoxScope scope) {
-  return db_.withConnection([&](db::Connection& conn) {
-    return updateEntry(conn, scope,
-                       "UPDATE fluxo SET confirmacao = ?, usuario = ?, dataatualizacao = ? WHERE codigofluxo = ?",
-                       {valor, login, clock_text::now(), codigoFluxo});
-  });
+  const std::string now = clock_text::now();
+  return flagWrite(db_, scope, codigoFluxo,
+                   "UPDATE fluxo SET confirmacao = ?, usuario = ?, dataatualizacao = ? WHERE codigofluxo = ?",
+                   {valor, login, now, codigoFluxo}, "confirmacao = ?", {valor}, login, now);
 }
 
 Result<> FluxoRepository::DeleteFluxo(std::int64_t codigoFluxo, const std::string& login, BoxScope scope) {
-  return db_.withConnection([&](db::Connection& conn) {
-    return updateEntry(conn, scope,
-                       "UPDATE fluxo SET excluido = '1', usuario = ?, dataatualizacao = ? WHERE codigofluxo = ?",
-                       {login, clock_text::now(), codigoFluxo});
-  });
+  const std::string now = clock_text::now();
+  return flagWrite(db_, scope, codigoFluxo,
+                   "UPDATE fluxo SET excluido = '1', usuario = ?, dataatualizacao = ? WHERE codigofluxo = ?",
+                   {login, now, codigoFluxo}, "excluido = '1'", {}, login, now);
 }
 
 Result<> FluxoRepository::RestoreFluxo(std::int64_t codigoFluxo, const SessionUser& user) {
+  const std::string now = clock_text::now();
   std::string sql = "UPDATE fluxo SET excluido = '0', usuario = ?, dataatualizacao = ? WHERE codigofluxo = ?";
-  db::Params params{user.Usuario, clock_text::now(), codigoFluxo};
+  db::Params params{user.Usuario, now, codigoFluxo};
   if (!user.isAdmin()) {
     // Exactly the deleted entries the ledger shows this user: his own, in
     // the boxes his ledger lists.
     sql += " AND " + ownEntriesCondition("usuario") + " AND " + openBoxCondition("codigocontas");
     for (auto& a : ownEntriesArgs(user)) params.push_back(std::move(a));
   }
-  return db_.withConnection(
-      [&](db::Connection& conn) { return updateEntry(conn, boxScopeOf(user), sql, params); });
+  // The partner was deleted with this side, under the same stamp.
+  return flagWrite(db_, boxScopeOf(user), codigoFluxo, sql, params, "excluido = '0'", {}, user.Usuario, now);
 }

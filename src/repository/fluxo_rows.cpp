@@ -30,6 +30,7 @@ void readPageRow(const db::Statement& st, Fluxo& f) {
   f.Cont = f.MnemonicoPlano;
   f.DescricaoConta = st.getText(20);
   f.CaixaNome = f.DescricaoConta;
+  f.CodigoTransferencia = st.getInt(21);
 }
 
 Fluxo openingBalanceRow(const FiltrosFluxo& filtros, double saldo) {

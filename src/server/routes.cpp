@@ -59,6 +59,8 @@ void RegisterRoutes(Router& router, Server&) {
   router.handle("/fluxo/confirmar", acting(user(handleConfirmarFluxo)));
   router.handle("/fluxo/excluir", acting(user(handleExcluirFluxo)));
   router.handle("/fluxo/restaurar", acting(user(handleRestaurarFluxo)));
+  router.handle("/fluxo/transferir", acting(user(postOnly("/", handleSalvarTransferencia))));
+  router.handle("/fluxo/parcelas", acting(user(postOnly("/", handleGerarParcelas))));
   router.handle("/fluxo/sugestoes", user(handleSugestoesFluxo));
   router.handle("/api/export/csv", user(handleExportCSV));
   router.handle("/fluxo/exportar", user(handleExportarFluxo));

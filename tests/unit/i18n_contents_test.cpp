@@ -14,8 +14,8 @@
 namespace {
 
 const char* const kCodes[] = {"pt", "en", "es"};
-constexpr std::size_t kKeyCount = 810;  // the 463 listed keys and 347 added since for the pages, exports, import safety, bank statements, sessions, messages, the balance per cash box, overdue entries and autocomplete
-constexpr std::size_t kGroupCount = 29;
+constexpr std::size_t kKeyCount = 854;  // the 463 listed keys and 391 added since for the pages, exports, import safety, bank statements, sessions, messages, transfers and installments, the balance per cash box, overdue entries and autocomplete
+constexpr std::size_t kGroupCount = 30;
 
 std::string compiledIn(const std::string& code) {
   auto file = assets::find("lang/" + code + ".php");

@@ -8,6 +8,7 @@
 #include "i18n/amount.h"
 #include "i18n/dictionary.h"
 #include "server/actions/action_answer.h"
+#include "server/actions/return_address.h"
 #include "server/handlers/handlers.h"
 #include "http/helpers.h"
 #include "repository/fluxo_queries.h"
@@ -19,26 +20,7 @@ namespace {
 // An integer written in full (optional sign, digits); anything else is 0.
 std::int64_t parseInteger(std::string_view s) { return str::parseInt(s).value_or(0); }
 
-// The path and query of a Referer address ("" when it has none).
-std::string refererPath(std::string ref) {
-  if (auto hash = ref.find('#'); hash != std::string::npos) ref.erase(hash);
-  auto scheme = ref.find("://");
-  if (scheme == std::string::npos) return ref;
-  auto start = ref.find_first_of("/?", scheme + 3);
-  return start == std::string::npos ? "" : ref.substr(start);
-}
-
-// "//host" and "/\host" are read by browsers as another site.
-bool isLocalPath(const std::string& target) {
-  return !target.empty() && target[0] == '/' && (target.size() == 1 || (target[1] != '/' && target[1] != '\\'));
-}
-
-std::string getRedirectURL(const http::Request& req) {
-  std::string target = http::formValue(req, "redirect");
-  if (target.empty()) target = http::queryValue(req, "redirect");
-  if (target.empty() && req.hasHeader("Referer")) target = refererPath(req.header("Referer"));
-  return isLocalPath(target) ? target : "/";
-}
+std::string getRedirectURL(const http::Request& req) { return return_address::of(req); }
 
 // The entry a flag route acts on: query id, else form id, else form codigofluxo.
 std::int64_t entryNumber(const http::Request& req) {

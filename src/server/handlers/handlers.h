@@ -30,6 +30,10 @@ void handleSalvarFluxo(RequestContext& ctx);
 void handleConfirmarFluxo(RequestContext& ctx);
 void handleExcluirFluxo(RequestContext& ctx);
 void handleRestaurarFluxo(RequestContext& ctx);
+
+// Transfers between boxes and installment plans.
+void handleSalvarTransferencia(RequestContext& ctx);
+void handleGerarParcelas(RequestContext& ctx);
 void handleExportCSV(RequestContext& ctx);
 void handleExportarFluxo(RequestContext& ctx);
 

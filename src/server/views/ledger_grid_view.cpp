@@ -68,6 +68,8 @@ View rowView(const Fluxo& f, const std::string& lang, const std::string& hoje) {
   r.set("Confirmacao", std::to_string(f.Confirmacao));
   r.set("Excluido", deleted ? "1" : "0");
   r.set("Usuario", f.Usuario);
+  r.set("IsTransfer", viewBool(f.CodigoTransferencia != 0));
+  r.set("Transferencia", f.CodigoTransferencia != 0 ? std::to_string(f.CodigoTransferencia) : "");
   r.set("StatusTitle", f.Confirmacao == 1 ? i18n::T(lang, "cleared") + " — " + i18n::T(lang, "status_click_to_reopen")
                                           : i18n::T(lang, "open") + " — " + i18n::T(lang, "status_click_to_clear"));
   return r;

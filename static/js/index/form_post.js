@@ -54,6 +54,19 @@ function setBusy(form, busy) {
   form.setAttribute('aria-busy', busy ? 'true' : 'false');
 }
 
+// Posts the fields and reads the server's JSON answer; a post that gets no
+// readable answer reads as a failure that says so.
+export async function postForAnswer(action, params) {
+  try {
+    const res = await fetch(action, {
+      method: 'POST', body: params, credentials: 'same-origin', headers: { Accept: 'application/json' },
+    });
+    return await res.json();
+  } catch {
+    return { ok: false, message: t('msg_no_answer') };
+  }
+}
+
 async function submit(form, submitter, { check, prepare }) {
   clearFieldErrors(form);
   const problems = check ? check(form) : [];
@@ -66,17 +79,8 @@ async function submit(form, submitter, { check, prepare }) {
   const params = formParams(form, submitter);
   if (prepare) prepare(params);
   setBusy(form, true);
-  let answer;
-  try {
-    const res = await fetch(form.action, {
-      method: 'POST', body: params, credentials: 'same-origin', headers: { Accept: 'application/json' },
-    });
-    answer = await res.json();
-  } catch {
-    answer = { ok: false, message: t('msg_no_answer') };
-  } finally {
-    setBusy(form, false);
-  }
+  const answer = await postForAnswer(form.action, params);
+  setBusy(form, false);
   if (!answer || !answer.ok) {
     if (answer && answer.field) {
       showFieldError(form, answer.field, answer.fieldMessage || answer.message);

@@ -25,6 +25,8 @@ import { initHighlight } from './highlight.js';
 import { initFormPosts } from './form_post.js';
 import { initKeyboard } from './keyboard.js';
 import { initPrint } from './print.js';
+import { initTransfer } from './transfer.js';
+import { initInstallments } from './installments.js';
 
 initEntry();
 initConfirmDelete();
@@ -49,4 +51,6 @@ initWindows();
 initFormPosts();
 initKeyboard();
 initPrint();
+initTransfer();
+initInstallments();
 initHighlight(initFeedback());

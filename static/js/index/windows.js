@@ -5,8 +5,8 @@ import { pageData, openWindow, closeWindow } from './common.js';
 // ---- keyboard ----
 // One window per Escape, the topmost first.
 const ESCAPE_ORDER = ['status', 'delete', 'restore', 'reportHelp', 'reportView', 'import', 'statement', 'dashboardView',
-  'dashboard', 'relatorio', 'entry', 'contas', 'usuarios', 'planos', 'senha', 'about', 'rel_generico', 'backup',
-  'limpeza'];
+  'dashboard', 'relatorio', 'installments', 'transfer', 'entry', 'contas', 'usuarios', 'planos', 'senha', 'about',
+  'rel_generico', 'backup', 'limpeza'];
 
 function initEscape() {
   document.addEventListener('keydown', (e) => {
