@@ -866,6 +866,7 @@ return [
     'suggest_count_many'                    => ':n suggestions; use the arrow keys to choose and Enter to use one.',
     'suggest_category_search'               => 'Find Category',
     'suggest_uses'                          => 'used :n times',
+
     // Transfers between boxes and installment plans
     'action_transfer'                       => 'Transfer',
     'action_transfer_shortcut'              => 'Transfer between cash boxes (Alt+T)',

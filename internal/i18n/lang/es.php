@@ -866,6 +866,7 @@ return [
     'suggest_count_many'                    => ':n sugerencias; use las flechas para elegir y Enter para usar una.',
     'suggest_category_search'               => 'Buscar en el plan de cuentas',
     'suggest_uses'                          => 'usado :n veces',
+
     // Transfers between boxes and installment plans
     'action_transfer'                       => 'Transferir',
     'action_transfer_shortcut'              => 'Transferir entre cajas (Alt+T)',

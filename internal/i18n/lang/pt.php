@@ -866,6 +866,7 @@ return [
     'suggest_count_many'                    => ':n sugestões; use as setas para escolher e Enter para usar.',
     'suggest_category_search'               => 'Procurar no plano de contas',
     'suggest_uses'                          => 'usado :n vezes',
+
     // Transfers between boxes and installment plans
     'action_transfer'                       => 'Transferir',
     'action_transfer_shortcut'              => 'Transferir entre caixas (Alt+T)',
