@@ -65,6 +65,7 @@ void RegisterRoutes(Router& router, Server&) {
   router.handle("/recorrencias/pausar", acting(user(postOnly(kRecorrenciasModal, handlePausarRecorrencia))));
   router.handle("/recorrencias/excluir", acting(user(postOnly(kRecorrenciasModal, handleExcluirRecorrencia))));
   router.handle("/recorrencias/horizonte", acting(admin(postOnly(kRecorrenciasModal, handleHorizonteRecorrencias))));
+  router.handle("/fluxo/sugestoes", user(handleSugestoesFluxo));
   router.handle("/api/export/csv", user(handleExportCSV));
   router.handle("/fluxo/exportar", user(handleExportarFluxo));
   router.handle("/abrir_arquivo", acting(user(handleAbrirArquivo)));

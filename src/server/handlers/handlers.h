@@ -37,6 +37,9 @@ void handleGerarParcelas(RequestContext& ctx);
 void handleExportCSV(RequestContext& ctx);
 void handleExportarFluxo(RequestContext& ctx);
 
+// sugestoes.cpp: the entry form's autocomplete (earlier values of the boxes the user may see).
+void handleSugestoesFluxo(RequestContext& ctx);
+
 // dashboard.cpp
 void handleDashboard(RequestContext& ctx);
 

@@ -9,6 +9,8 @@
 #include "server/pages/page.h"
 #include "server/server.h"
 #include "server/views/index_view.h"
+#include "repository/saldos_caixas_repository.h"
+#include "server/views/destacar_linhas.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ void handleIndex(RequestContext& ctx) {
     return;
   }
   page.Filtros = std::move(*filtros);
+  page.DestacarVencidos = destacar_linhas::resolve(ctx.req, query);
   if (auto field = ledger_filter::tooLongText(page.Filtros); !field.empty()) {
     http::sendRaw(ctx.res, 400,
                   i18n::T(page.Lang, "filter_too_long",
@@ -65,6 +68,9 @@ void handleIndex(RequestContext& ctx) {
   if (admin) page.TodosUsuarios = orEmpty(ctx.server.UsuariosRepo.GetUsuarios());
 
   page.TodayDate = clock_text::today();
+  // The balance panel; the ledger still shows when it cannot be read.
+  page.SaldosDatas = {page.TodayDate, fimDoPeriodo(page.Filtros, page.TodayDate)};
+  if (auto saldos = SaldosCaixasRepository(*ctx.server.Database).GetSaldos(page.SaldosDatas, user)) page.Saldos = std::move(*saldos);
   page.Modals = readIndexModals(query);
   page.ImportSuccess = http::queryValue(ctx.req, "import_success");
   page.ImportError = http::queryValue(ctx.req, "import_error");

@@ -9,6 +9,7 @@
 #include "models/fluxo.h"
 #include "models/plano_de_contas.h"
 #include "models/recorrencia.h"
+#include "models/saldo_caixa.h"
 #include "models/session_user.h"
 #include "models/usuario.h"
 
@@ -54,4 +55,9 @@ struct IndexPage {
   // horizon up to which they are written.
   std::vector<Recorrencia> Recorrencias;
   std::int64_t HorizonteRecorrencias = 0;
+  // The balance panel and the dates it was measured up to.
+  SaldosCaixas Saldos;
+  SaldosCaixasDatas SaldosDatas;
+  // The "Highlight rows" switch as remembered, which marks overdue entries.
+  bool DestacarVencidos = true;
 };

@@ -10,6 +10,7 @@
 #include "server/views/planos_view.h"
 #include "server/views/recorrencias_view.h"
 #include "server/views/relatorio_view.h"
+#include "server/views/saldos_caixas_view.h"
 #include "server/views/senha_view.h"
 #include "server/views/topbar_view.h"
 #include "server/views/usuarios_view.h"
@@ -48,5 +49,6 @@ View buildIndexView(const IndexPage& p) {
   addImportView(v, p);
   addRelatorioView(v, p);
   addRecorrenciasView(v, p);
+  addSaldosCaixasView(v, p);
   return v;
 }

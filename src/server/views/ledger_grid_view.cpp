@@ -4,6 +4,7 @@
 
 #include "i18n/dictionary.h"
 #include "ledger/ledger_columns.h"
+#include "ledger/vencimento.h"
 #include "server/pages/template_functions.h"
 
 namespace {
@@ -28,7 +29,7 @@ View columnsView(const std::string& lang) {
   return list;
 }
 
-View rowView(const Fluxo& f, const std::string& lang) {
+View rowView(const Fluxo& f, const std::string& lang, const std::string& hoje) {
   // Only the marker written by a delete draws a row as deleted; a legacy "S"
   // is filtered as deleted yet drawn like a live row.
   bool deleted = !f.IsSaldoRow && f.Excluido == "1";
@@ -37,6 +38,7 @@ View rowView(const Fluxo& f, const std::string& lang) {
   r.set("IsEntry", viewBool(!f.IsSaldoRow));
   r.set("IsDeleted", viewBool(deleted));
   r.set("IsCleared", viewBool(f.Confirmacao == 1));
+  r.set("IsVencido", viewBool(isVencido(f, hoje)));
   r.set("RowClass", f.IsSaldoRow ? "row-saldo" : deleted ? "row-deleted" : "row-entry");
   r.set("Id", std::to_string(f.CodigoFluxo));
   r.set("Codigo", f.IsSaldoRow ? "" : std::to_string(f.CodigoFluxo));
@@ -91,7 +93,7 @@ void addLedgerGridView(View& v, const IndexPage& p) {
   const auto& lang = p.Lang;
   v.set("Columns", columnsView(lang));
   View items{View::type::list};
-  for (const auto& f : p.Items) items.push_back(rowView(f, lang));
+  for (const auto& f : p.Items) items.push_back(rowView(f, lang, p.TodayDate));
   v.set("Items", items);
   v.set("HasItems", viewBool(!p.Items.empty()));
   v.set("NoRowsText", i18n::T(lang, p.Filtros.SomenteExcluidos ? "no_deleted_found_all" : "no_records_found"));

@@ -213,4 +213,6 @@ export async function refreshGrid() {
   const fresh = data ? JSON.parse(data.textContent) : {};
   paging.page = Number(fresh.pagina) || 1;
   paging.total = Number(fresh.total_paginas) || 1;
+  // Other parts of the page drawn from the same answer refresh themselves.
+  document.dispatchEvent(new CustomEvent('varlo:ledger-refreshed', { detail: { doc } }));
 }
