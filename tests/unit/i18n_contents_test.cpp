@@ -16,7 +16,6 @@ namespace {
 const char* const kCodes[] = {"pt", "en", "es"};
 constexpr std::size_t kKeyCount = 917;  // the 463 listed keys and 454 added since for the pages, exports, import safety, bank statements, sessions, messages, amounts, print, transfers, installments, the search fields, recurring entries, the balance per cash box, overdue entries and autocomplete
 constexpr std::size_t kGroupCount = 31;
-constexpr std::size_t kGroupCount = 30;
 
 std::string compiledIn(const std::string& code) {
   auto file = assets::find("lang/" + code + ".php");
