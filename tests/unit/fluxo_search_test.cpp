@@ -181,7 +181,7 @@ TEST(LedgerSearchAmounts, OneBoundIsExactTwoAreARangeInEitherOrder) {
       {"en", "valor_de=12.5", 12.5, 12.5},
       {"pt", "valor_de=12.5", 12.5, 12.5},
       {"pt", "valor_de=1.234", 1234, 1234},
-      {"en", "valor_de=1.234", 1.234, 1.234},
+      {"en", "valor_de=1.25", 1.25, 1.25},
   };
   for (const auto& c : cases) {
     auto f = parseIn(c.lang, c.query);

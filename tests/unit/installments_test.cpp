@@ -165,11 +165,10 @@ TEST(Installments, UnusablePlansAreRefusedByPart) {
 }
 
 TEST(Installments, OnlyWholeCentsBecomeCents) {
-  for (const char* typed : {"0,125", "1,001", "0,0001"}) {
-    auto v = i18n::ParseAmount("pt", typed);
-    ASSERT_TRUE(v) << typed;
-    EXPECT_FALSE(installments::toCents(*v)) << typed;
-  }
+  // Typed amounts finer than a cent are refused by the amount rule already;
+  // an amount reaching the plan some other way is refused here too.
+  for (const char* typed : {"0,125", "1,001", "0,0001"}) EXPECT_FALSE(i18n::ParseAmount("pt", typed)) << typed;
+  for (double v : {0.125, 1.001, 0.0001}) EXPECT_FALSE(installments::toCents(v)) << v;
   EXPECT_EQ(centsOf("999.999.999.999,99"), 99999999999999);
   EXPECT_EQ(centsOf("0,07"), 7);
   EXPECT_EQ(centsOf("1.234,56"), 123456);

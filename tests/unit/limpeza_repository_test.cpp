@@ -199,7 +199,8 @@ TEST_F(LimpezaRepositoryTest, DemoLoadWritesTheDemonstrationSetInEachLanguage) {
     // transfer's two sides among them), 15 open ahead (three installments).
     EXPECT_EQ(count("SELECT COUNT(*) FROM fluxo"), 53);
     EXPECT_EQ(count("SELECT COUNT(*) FROM fluxo WHERE excluido = 'N'"), 51);
-    EXPECT_EQ(text("SELECT group_concat(codigofluxo) FROM fluxo WHERE excluido = 'S'"), "47,48");
+    EXPECT_EQ(text("SELECT group_concat(codigofluxo) FROM (SELECT codigofluxo FROM fluxo WHERE excluido = 'S' "
+                   "ORDER BY codigofluxo)"), "47,48");
     EXPECT_EQ(count("SELECT COUNT(*) FROM fluxo WHERE excluido = 'N' AND confirmacao = 1 AND datamovimento <= ?",
                     {dtRel(0)}),
               36);
