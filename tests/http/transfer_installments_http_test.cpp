@@ -108,7 +108,7 @@ TEST_F(TransferInstallmentsHttp, BadTransfersAreRefusedByField) {
       {"es", transfer("71", "72", ""), "valor", "amount_error_empty"},
       {"en", transfer("71", "72", "0"), "valor", "amount_error_not_positive"},
       {"pt", transfer("71", "72", "-5"), "valor", "amount_error_not_positive"},
-      {"pt", transfer("71", "72", "0,005"), "valor", "amount_error_cents"},
+      {"pt", transfer("71", "72", "0,005"), "valor", "amount_error_too_precise"},
   };
   for (const auto& c : cases) {
     auto a = post("/fluxo/transferir", c.form, TestServer::userHeaders(c.lang));

@@ -2,8 +2,8 @@
 """Prints the rows of the ledger grid of main-page HTML files, as JSON.
 
 One list for all files given, in order: per row its kind ("saldo", "entry" or
-"deleted"), the text of each cell (white space collapsed, the deleted badge
-left out) and its data-confirmacao and data-excluido attributes.
+"deleted"), the text of each cell (white space collapsed, the deleted badge and the
+overdue and transfer marks left out) and its data-confirmacao and data-excluido attributes.
 """
 import json
 import sys
@@ -25,7 +25,9 @@ class Grid(HTMLParser):
             self.row = None if kind is None else {"kind": kind, "cells": [], "confirmacao": a.get("data-confirmacao"), "excluido": a.get("data-excluido")}
         elif self.row is not None and tag == "td":
             self.cell = []
-        elif self.cell is not None and tag == "span" and "badge-deleted" in a.get("class", ""):
+        elif self.cell is not None and tag == "span" and (
+            self.skip or any(c in a.get("class", "") for c in ("badge-deleted", "overdue-mark", "badge-transfer"))
+        ):
             self.skip += 1
 
     def handle_endtag(self, tag):
