@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 options=()
 programs=(ledger_bench dashboard_bench report_bench report_workbook_bench template_report_bench maintenance_bench
-  import_bench http_bench saldos_caixas_bench)
+  import_bench http_bench saldos_caixas_bench recurring_bench)
 while [ $# -gt 0 ]; do
   if [ "$1" = "--" ]; then shift; programs=("$@"); break; fi
   options+=("$1"); shift

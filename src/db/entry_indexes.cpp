@@ -27,11 +27,6 @@ const std::string kIndexes[] = {
     // The other side of a transfer; only transfer entries are in it.
     "CREATE INDEX IF NOT EXISTS fluxo_transferencia ON fluxo (codigotransferencia) "
     "WHERE codigotransferencia IS NOT NULL",
-    // The balance per cash box reads every live entry grouped by box: in this
-    // order, and holding every column it sums, it needs neither the table nor
-    // a sort.
-    "CREATE INDEX IF NOT EXISTS fluxo_caixa_saldos ON fluxo (codigocontas, excluido, datamovimento, confirmacao, "
-    "dataocorrencia, valorentrada, valorsaida)",
 };
 
 const char* const kNormalise[] = {
