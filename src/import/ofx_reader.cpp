@@ -28,9 +28,12 @@ std::string utf8(const char* text) {
   return converted ? *converted : std::string();
 }
 
+// Empty when the moment falls outside years 1000 to 9999: a date such as
+// 00000033 reaches us normalised into year 0 or before, which is no calendar
+// date of this program's and is refused with the line like any unreadable date.
 std::string localDate(std::time_t t) {
   std::tm tm{};
-  localtime_r(&t, &tm);
+  if (!localtime_r(&t, &tm) || tm.tm_year + 1900 < 1000 || tm.tm_year + 1900 > 9999) return {};
   char out[16];
   std::strftime(out, sizeof out, "%Y-%m-%d", &tm);
   return out;
@@ -41,7 +44,7 @@ int onTransaction(const OfxTransactionData d, void* user) {
   StatementLine line;
   line.Row = c.lines.size() + 1;
   if (d.date_posted_valid) line.Date = localDate(d.date_posted);
-  else line.Problems.push_back({"DTPOSTED", ""});
+  if (line.Date.empty()) line.Problems.push_back({"DTPOSTED", ""});
   if (d.amount_valid) {
     line.Amount = d.amount;
     line.AmountRead = true;
