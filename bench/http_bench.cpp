@@ -6,11 +6,12 @@
 // full pass. Also the time from start to listening and the server's memory.
 //
 //   build/bench/http_bench --entries=100000 [--min-time=S] [--filter=TEXT] [--exe=PATH]
-//                          [--without-indexes=1]
+//                          [--without-indexes=1] [--without-totals=1]
 //
 // --exe names another build of the program to serve the same requests;
-// --without-indexes=1 hands it the file without the entries' indexes, as a
-// build from before them would have it.
+// --without-indexes=1 hands it the file without the entries' indexes, and
+// --without-totals=1 without the entries' kept totals and their triggers, as
+// a build from before them would have it.
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -221,12 +222,18 @@ const ReportCase kReports[] = {
 
 int main(int argc, char** argv) {
   int status = 0;
-  auto h = bench::Harness::start(argc, argv, {"exe", "without-indexes"}, status);
+  auto h = bench::Harness::start(argc, argv, {"exe", "without-indexes", "without-totals"}, status);
   if (!h) return status;
   // A build from before the entries' indexes serves the file as it had it.
   if (h->option("without-indexes") == "1") {
     if (auto r = bench::dropEntryIndexes(h->file()); !r) {
       fmt::print(stderr, "cannot drop the indexes: {}\n", r.error().message);
+      return 1;
+    }
+  }
+  if (h->option("without-totals") == "1") {
+    if (auto r = bench::dropEntryTotals(h->file()); !r) {
+      fmt::print(stderr, "cannot drop the totals: {}\n", r.error().message);
       return 1;
     }
   }

@@ -9,6 +9,7 @@
 
 #include "core/password.h"
 #include "db/schema.h"
+#include "db/entry_totals.h"
 #include "db/sqlite.h"
 
 namespace bench {
@@ -56,6 +57,8 @@ Result<> generateLedger(const std::string& path, std::int64_t entries) {
   db::Connection& c = **conn;
   if (auto r = db::migrateSchema(c); !r) return r;
   if (auto r = check(c.exec("BEGIN"), "begin"); !r) return r;
+  // The entries' kept totals are filled once after the rows, as a bulk import fills them.
+  if (auto r = db::suspendEntryTotals(c); !r) return r;
   if (auto r = c.exec("INSERT INTO contas (codigocontas, descricao, administrador) VALUES "
                       "(1, 'Caixa Geral', 0), (2, 'Banco do Brasil', 0), (3, 'Itau', 0), "
                       "(4, 'Cofre da diretoria', 1), (5, 'Caixinha', NULL)");
@@ -116,6 +119,7 @@ Result<> generateLedger(const std::string& path, std::int64_t entries) {
     if (auto r = st->step(); !r) return std::unexpected(r.error());
     (void)st->reset();
   }
+  if (auto r = db::resumeEntryTotals(c); !r) return r;
   return check(c.exec("COMMIT"), "commit");
 }
 
@@ -131,6 +135,16 @@ Result<> dropEntryIndexes(const std::string& path) {
   if (!r) return r;
   for (const auto& name : names)
     if (auto d = (*conn)->exec("DROP INDEX \"" + name + "\""); !d) return d;
+  return {};
+}
+
+Result<> dropEntryTotals(const std::string& path) {
+  auto conn = db::Connection::open(path);
+  if (!conn) return std::unexpected(conn.error());
+  for (const char* ddl : {"DROP TRIGGER IF EXISTS fluxo_totais_inclusao", "DROP TRIGGER IF EXISTS fluxo_totais_exclusao",
+                          "DROP TRIGGER IF EXISTS fluxo_totais_alteracao", "DROP TABLE IF EXISTS fluxo_totais_caixa",
+                          "DROP TABLE IF EXISTS fluxo_totais_plano"})
+    if (auto d = (*conn)->exec(ddl); !d) return d;
   return {};
 }
 

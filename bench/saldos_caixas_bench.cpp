@@ -45,7 +45,10 @@ int main(int argc, char** argv) {
                     auto r = saldos.GetSaldos(datas, *u);
                     return r ? static_cast<double>(r->Caixas.size()) : -1.0;
                   },
-              .raw = {caixas(*u), {saldos_sql::porCaixa(u->isAdmin()), saldos_sql::porCaixaArgs(datas)}},
+              // The generated ledger is one the kept totals hold: the program reads them.
+              .raw = {caixas(*u),
+                      {"SELECT EXISTS (SELECT 1 FROM fluxo_totais_caixa WHERE irregulares <> 0)", {}},
+                      {saldos_sql::porCaixaKept(u->isAdmin()), saldos_sql::porCaixaArgs(datas)}},
               .countLabel = "boxes"});
     }
   }

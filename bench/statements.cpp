@@ -4,18 +4,35 @@
 
 #include "repository/dashboard_queries.h"
 #include "repository/fluxo_queries.h"
+#include "repository/fluxo_totais.h"
 
 namespace bench {
 
+namespace {
+// The look-up that tells whether the kept totals may be read.
+const RawStatement kTotalsUsable{"SELECT EXISTS (SELECT 1 FROM fluxo_totais_caixa WHERE irregulares <> 0)", {}};
+}  // namespace
+
 std::vector<RawStatement> ledgerStatements(const FiltrosFluxo& f, const SessionUser& u, bool openingOnly) {
+  // The generated ledger holds no entry the kept totals cannot hold, so the
+  // program reads them wherever the filter lets it; so do these.
   const WhereClause balance = buildWhereClause(true, f, u);
-  if (openingOnly) return {{fluxo_sql::openingBalance(balance), balance.Args}};
+  const auto keptBalance = fluxo_totais::tableFor(f, u, true);
+  std::vector<RawStatement> opening;
+  if (keptBalance) opening.push_back(kTotalsUsable);
+  opening.push_back({keptBalance ? fluxo_sql::keptOpeningBalance(balance, *keptBalance)
+                                 : fluxo_sql::openingBalance(balance),
+                     balance.Args});
+  if (openingOnly) return opening;
   const WhereClause where = buildWhereClause(false, f, u);
   const std::string order = parseSortCols(f.SortCols);
   const std::int64_t page = f.Pagina < 1 ? 1 : f.Pagina;
   const std::int64_t offset = (page - 1) * fluxo_sql::kPageSize;
-  std::vector<RawStatement> out{{fluxo_sql::totals(where), where.Args}};
-  if (!f.PeriodoMovIni.empty()) out.push_back({fluxo_sql::openingBalance(balance), balance.Args});
+  const auto kept = fluxo_totais::tableFor(f, u, false);
+  std::vector<RawStatement> out;
+  if (kept) out.push_back(kTotalsUsable);
+  out.push_back({kept ? fluxo_sql::keptTotals(where, *kept) : fluxo_sql::totals(where), where.Args});
+  if (!f.PeriodoMovIni.empty()) out.insert(out.end(), opening.begin(), opening.end());
   if (offset > 0) {
     db::Params args = where.Args;
     args.emplace_back(offset);
@@ -28,8 +45,8 @@ std::vector<RawStatement> ledgerStatements(const FiltrosFluxo& f, const SessionU
 std::vector<RawStatement> dashboardStatements(const std::string& dataIni, const std::string& dataFim,
                                               const std::vector<std::string>& caixas,
                                               const std::vector<std::string>& planos, const SessionUser& user) {
-  const auto c = dashboard_sql::condition(dataIni, dataFim, caixas, planos, user);
-  return {{dashboard_sql::rows(c), c.Args}};
+  const auto c = dashboard_sql::condition(dataIni, dataFim, caixas, planos, user, true);
+  return {kTotalsUsable, {dashboard_sql::keptRows(c), c.Args}};
 }
 
 std::vector<RawStatement> tracedStatements(db::Connection& conn, const std::function<void()>& work) {

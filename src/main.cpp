@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
   // process ends.
   server->OnExit = [s = server.get()] {
     s->GeradorRecorrencias.stop();
+    s->ConferenciaTotais.stop();
     exitOnce();
   };
 
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
        leftovers::sweep(dbPath, {BackupRepository::DefaultBackupFolder(), server->BackupRepo.GetBackupFolder()}, "saida"))
     logging::line("Sobra de uma operação interrompida removida: " + path);
   server->GeradorRecorrencias.start();
+  server->ConferenciaTotais.start();
   if (auto started = http.start(listener->fd, secure); !started)
     logging::fatal("Erro executando servidor HTTP: " + started.error().message);
 
@@ -201,6 +203,7 @@ int main(int argc, char** argv) {
 
   http.wait();
   server->GeradorRecorrencias.stop();
+  server->ConferenciaTotais.stop();
   (*handle)->close();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "db/schema.h"
 
 #include "db/entry_indexes.h"
+#include "db/entry_totals.h"
 
 namespace db {
 namespace {
@@ -163,7 +164,8 @@ Result<> migrateSchema(Connection& conn) {
   for (const char* alter : kColumnAdditions) (void)conn.exec(alter);
   if (auto r = createEntryIndexes(conn); !r) return r;
   normaliseEntries(conn);
-  return {};
+  // After the clean-up, whose updates would otherwise move the totals row by row.
+  return createEntryTotals(conn);
 }
 
 }  // namespace db

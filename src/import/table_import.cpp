@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/strings.h"
+#include "db/entry_totals.h"
 #include "i18n/dictionary.h"
 #include "import/import_refusal.h"
 #include "import/ledger_export_layout.h"
@@ -220,6 +221,13 @@ Result<std::int64_t> ImportTableRows(db::Connection& conn, const std::string& ta
   }
   if (mappings.empty()) return fail(ErrorKind::InvalidInput, say("imp_no_matching_column", {{"table", name}}));
 
+  // The entries' kept totals are refilled once after the rows, not moved per
+  // row (a replaced row would not even move them: REPLACE fires no delete
+  // trigger without recursive triggers).
+  const bool entries = name == "fluxo";
+  if (entries) {
+    if (auto r = db::suspendEntryTotals(conn); !r) return wrap(say("imp_insert_failed"), r.error());
+  }
   if (replace) {
     if (auto r = conn.exec("DELETE FROM " + quoted(name)); !r) {
       return wrap(say("imp_clear_failed", {{"table", name}}), r.error());
@@ -261,6 +269,9 @@ Result<std::int64_t> ImportTableRows(db::Connection& conn, const std::string& ta
     if (!stepped) return wrap(say("imp_insert_failed"), stepped.error());
     (void)insert->reset();
     ++written;
+  }
+  if (entries) {
+    if (auto r = db::resumeEntryTotals(conn); !r) return wrap(say("imp_insert_failed"), r.error());
   }
 
   if (auto r = tx.commit(); !r) return wrap(say("imp_commit_failed"), r.error());

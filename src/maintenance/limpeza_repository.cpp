@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/password.h"
+#include "db/entry_totals.h"
 #include "maintenance/limpeza_data.h"
 
 namespace {
@@ -210,6 +211,8 @@ Result<ResultadoOperacaoLimpeza> LimpezaRepository::executar(bool demo, const st
   if (auto b = conn.exec("BEGIN IMMEDIATE"); !b) return wrap("falha ao iniciar transação", b.error());
   const std::string agora = clock_text::now();
   auto body = [&]() -> Result<> {
+    // The entries' kept totals are refilled once at the end, not moved per row.
+    if (auto r = db::suspendEntryTotals(conn); !r) return r;
     if (auto r = emptyTables(conn); !r) return r;
     if (auto r = insertCaixas(conn, demo ? caixasDemo() : caixasLimpeza(), lang); !r) return r;
     if (auto r = insertCategorias(conn, demo ? categoriasDemo() : categoriasLimpeza(), lang); !r) return r;
@@ -224,7 +227,7 @@ Result<ResultadoOperacaoLimpeza> LimpezaRepository::executar(bool demo, const st
     (void)conn.exec(
         "DELETE FROM sqlite_sequence WHERE name IN ('fluxo', 'contas', 'planodecontas', 'planosubcontas', "
         "'programacao', 'programacao_item', 'usuarios', 'recorrencias')");
-    return {};
+    return db::resumeEntryTotals(conn);
   };
   if (auto r = body(); !r) {
     (void)conn.exec("ROLLBACK");

@@ -10,6 +10,7 @@
 
 #include "core/strings.h"
 #include "reports/report_cells.h"
+#include "repository/fluxo_totais.h"
 
 namespace reports {
 
@@ -26,6 +27,18 @@ const std::string kFromCategorySums =
     fmt::format(" FROM (SELECT f.codigoplanodecontas AS codigo, SUM({}) AS entrada, SUM({}) AS saida",
                 fluxo_sql::kIncome, fluxo_sql::kExpense);
 const std::string kCategoryOfSums = " LEFT JOIN planodecontas p ON g.codigo = p.CodigoPlanoDeContas";
+
+// The same sums per category code read from the kept per-category totals.
+const std::string kFromKeptCategorySums =
+    fmt::format(" FROM (SELECT f.codigoplanodecontas AS codigo, {} AS entrada, {} AS saida", fluxo_totais::kIncome,
+                fluxo_totais::kExpense);
+const std::string kFromKept = " FROM fluxo_totais_plano f";
+
+// Whether the kept per-category totals answer the report's filter now; they
+// know the transfer sides, which these reports leave out.
+bool fromKept(db::Connection& conn, const SessionUser& user, const FiltrosFluxo& filtros) {
+  return fluxo_totais::tableFor(filtros, user, false, true) && fluxo_totais::usable(conn);
+}
 
 }  // namespace
 
@@ -51,14 +64,16 @@ ListagemLine readListagem(db::Statement& st) {
 Result<ReportCursor> openSintetico(db::Connection& conn, const SessionUser& user, const FiltrosFluxo& filtros) {
   // The entries are first summed per category code, then named: the large
   // sort works on small rows.
-  static const std::string select =
+  static const std::string named =
       "SELECT COALESCE(p.Mnemonico, '') AS mnemonico, COALESCE(p.Descricao, 'Sem Plano') AS descricao, "
-      "COALESCE(SUM(g.entrada), 0) AS total_entrada, COALESCE(SUM(g.saida), 0) AS total_saida" +
-      kFromCategorySums + kFromFluxo;
-  return openReportQuery(conn, user, filtros, select,
-                         " GROUP BY f.codigoplanodecontas) g" + kCategoryOfSums +
-                             " GROUP BY p.CodigoPlanoDeContas, p.Mnemonico, p.Descricao ORDER BY p.Descricao ASC",
-                         kSinteticoError, fluxo_sql::kNotTransfer);
+      "COALESCE(SUM(g.entrada), 0) AS total_entrada, COALESCE(SUM(g.saida), 0) AS total_saida";
+  static const std::string select = named + kFromCategorySums + kFromFluxo;
+  static const std::string keptSelect = named + kFromKeptCategorySums + kFromKept;
+  static const std::string tail = " GROUP BY f.codigoplanodecontas) g" + kCategoryOfSums +
+                                  " GROUP BY p.CodigoPlanoDeContas, p.Mnemonico, p.Descricao ORDER BY p.Descricao ASC";
+  if (fromKept(conn, user, filtros))
+    return openReportQuery(conn, user, filtros, keptSelect, tail, kSinteticoError, fluxo_totais::kNotTransfer);
+  return openReportQuery(conn, user, filtros, select, tail, kSinteticoError, fluxo_sql::kNotTransfer);
 }
 
 SinteticoLine readSintetico(db::Statement& st) {
@@ -148,13 +163,19 @@ Result<DreData> collectDre(db::Connection& conn, const SessionUser& user, const 
   static const std::string select = fmt::format(
       "SELECT f.datamovimento, f.codigoplanodecontas, {} AS entrada, {} AS saida{}", fluxo_sql::kIncome,
       fluxo_sql::kExpense, kFromFluxo);
+  // The kept totals: one row per date, box, category and status, its sums.
+  static const std::string keptSelect =
+      "SELECT f.datamovimento, f.codigoplanodecontas, f.entradas / 100.0 AS entrada, f.saidas / 100.0 AS saida" +
+      kFromKept;
+  const bool kept = fromKept(conn, user, filtros);
   struct Sums {
     double entrada = 0, saida = 0;
   };
   std::map<std::pair<std::optional<std::int64_t>, std::string>, Sums> sums;
   std::vector<std::pair<db::Value, std::pair<std::optional<std::int64_t>, Sums>>> odd;
   {
-    auto cursor = openReportQuery(conn, user, filtros, select, "", kDreError, fluxo_sql::kNotTransfer);
+    auto cursor = kept ? openReportQuery(conn, user, filtros, keptSelect, "", kDreError, fluxo_totais::kNotTransfer)
+                       : openReportQuery(conn, user, filtros, select, "", kDreError, fluxo_sql::kNotTransfer);
     if (!cursor) return std::unexpected(cursor.error());
     auto read = forEachRow(*cursor, kDreError, [&](db::Statement& st) {
       const db::Value date = st.get(0);
@@ -205,10 +226,16 @@ Result<CurvaABC> collectCurvaABC(db::Connection& conn, const SessionUser& user, 
   // One pass over the expenses, summed per category code here.
   static const std::string select =
       fmt::format("SELECT f.codigoplanodecontas, {} AS saida{}", fluxo_sql::kExpense, kFromFluxo);
+  // From the kept totals, rows whose expense sum is positive: the same
+  // entries, as no amount they keep is negative.
+  static const std::string keptSelect = "SELECT f.codigoplanodecontas, f.saidas / 100.0 AS saida" + kFromKept;
   std::map<std::optional<std::int64_t>, double> byCode;
   {
     static const std::string expenses = fmt::format("f.valorsaida > 0 AND {}", fluxo_sql::kNotTransfer);
-    auto cursor = openReportQuery(conn, user, filtros, select, "", kCurvaAbcError, expenses);
+    static const std::string keptExpenses = fmt::format("f.saidas > 0 AND {}", fluxo_totais::kNotTransfer);
+    auto cursor = fromKept(conn, user, filtros)
+                      ? openReportQuery(conn, user, filtros, keptSelect, "", kCurvaAbcError, keptExpenses)
+                      : openReportQuery(conn, user, filtros, select, "", kCurvaAbcError, expenses);
     if (!cursor) return std::unexpected(cursor.error());
     auto read = forEachRow(*cursor, kCurvaAbcError, [&](db::Statement& st) {
       byCode[codeOf(st, 0)] += st.isNull(1) ? 0 : st.getDouble(1);

@@ -5,6 +5,7 @@
 
 #include "core/strings.h"
 #include "repository/fluxo_filter.h"
+#include "repository/fluxo_totais.h"
 
 namespace dashboard_sql {
 
@@ -32,11 +33,11 @@ void addIn(Condition& c, std::string_view column, const std::vector<std::string>
 }  // namespace
 
 Condition condition(const std::string& dataIni, const std::string& dataFim, const std::vector<std::string>& caixas,
-                    const std::vector<std::string>& planos, const SessionUser& user) {
+                    const std::vector<std::string>& planos, const SessionUser& user, bool kept) {
   Condition c;
   // Transfers between boxes are neither income nor expense.
   c.Sql = fmt::format("f.datamovimento >= ? AND f.datamovimento <= ? AND {} AND {}", fluxo_sql::kLive,
-                      fluxo_sql::kNotTransfer);
+                      kept ? fluxo_totais::kNotTransfer : fluxo_sql::kNotTransfer);
   c.Args = {dataIni + " 00:00:00", dataFim + " 23:59:59"};
   addIn(c, "f.codigocontas", caixas);
   addIn(c, "f.codigoplanodecontas", planos);
@@ -46,6 +47,12 @@ Condition condition(const std::string& dataIni, const std::string& dataFim, cons
 
 std::string rows(const Condition& c) {
   return "SELECT f.datamovimento, f.valorentrada, f.valorsaida, f.codigoplanodecontas FROM fluxo f WHERE " + c.Sql;
+}
+
+std::string keptRows(const Condition& c) {
+  return "SELECT f.datamovimento, f.entradas / 100.0, f.saidas / 100.0, f.codigoplanodecontas FROM fluxo_totais_plano f "
+         "WHERE " +
+         c.Sql;
 }
 
 std::string categories() { return "SELECT CodigoPlanoDeContas, COALESCE(Descricao, 'Outros') FROM planodecontas"; }

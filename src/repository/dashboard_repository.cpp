@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "repository/dashboard_queries.h"
 #include "repository/fluxo_filter.h"
+#include "repository/fluxo_totais.h"
 
 namespace {
 
@@ -132,16 +133,16 @@ DashboardData DashboardRepository::GetDashboardData(const std::string& dataIni, 
   auto lease = db_.acquire();
   if (!lease) return d;
   db::Connection& conn = **lease;
-  const auto c = dashboard_sql::condition(d.DataIni, d.DataFim, caixas, planos, user);
-
   // One read transaction, so that the totals and the lists describe the same
   // moment even while entries are being saved.
   const bool inTransaction = conn.exec("BEGIN").has_value();
+  const bool kept = fluxo_totais::usable(conn);
+  const auto c = dashboard_sql::condition(d.DataIni, d.DataFim, caixas, planos, user, kept);
 
   // One pass over the entries gives every figure; a failure leaves them at
   // zero.
   Figures figures;
-  if (conn.query(dashboard_sql::rows(c), c.Args, [&](db::Statement& st) {
+  if (conn.query(kept ? dashboard_sql::keptRows(c) : dashboard_sql::rows(c), c.Args, [&](db::Statement& st) {
         figures.add(st);
         return true;
       }))

@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include "repository/fluxo_totais.h"
+
 namespace fluxo_sql {
 
 namespace {
@@ -27,6 +29,15 @@ std::string_view expenseOf(const WhereClause& where) { return where.LiveOnly ? "
 std::string totals(const WhereClause& where) {
   return fmt::format("SELECT COUNT(*), COALESCE(SUM({}), 0), COALESCE(SUM({}), 0) FROM fluxo f{}", incomeOf(where),
                      expenseOf(where), where.sql());
+}
+
+std::string keptTotals(const WhereClause& where, std::string_view table) {
+  return fmt::format("SELECT COALESCE(SUM(f.quantidade), 0), {}, {} FROM {} f{}", fluxo_totais::kIncome,
+                     fluxo_totais::kExpense, table, where.sql());
+}
+
+std::string keptOpeningBalance(const WhereClause& where, std::string_view table) {
+  return fmt::format("SELECT {}, {} FROM {} f{}", fluxo_totais::kIncome, fluxo_totais::kExpense, table, where.sql());
 }
 
 std::string openingBalance(const WhereClause& where) {
@@ -76,6 +87,14 @@ std::string rowsBefore(const WhereClause& where) {
       "(SELECT COUNT(*) FROM fluxo f WHERE f.datamovimento < ?{0}) + "
       "(SELECT COUNT(*) FROM fluxo f WHERE f.datamovimento = ? AND f.codigofluxo < ?{0})",
       andWhere(where));
+}
+
+std::string keptRowsBefore(const WhereClause& where, std::string_view table) {
+  return fmt::format(
+      "SELECT (SELECT COALESCE(SUM(f.quantidade), 0) FROM {1} f WHERE f.datamovimento IS NULL{0}) + "
+      "(SELECT COALESCE(SUM(f.quantidade), 0) FROM {1} f WHERE f.datamovimento < ?{0}) + "
+      "(SELECT COUNT(*) FROM fluxo f WHERE f.datamovimento = ? AND f.codigofluxo < ?{0})",
+      andWhere(where), table);
 }
 
 std::string rowsBeforeUndated(const WhereClause& where) {

@@ -3,6 +3,7 @@
 // runs the very same texts through the bare SQLite library to compare.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "repository/fluxo_filter.h"
 
@@ -15,6 +16,10 @@ inline constexpr std::int64_t kHighestPage = INT64_MAX / kPageSize + 1;
 
 // COUNT(*) and the two deleted-as-zero sums of every matching row.
 std::string totals(const WhereClause& where);
+// The same two figures read from a table of kept totals that can answer the
+// filter (fluxo_totais::tableFor).
+std::string keptTotals(const WhereClause& where, std::string_view table);
+std::string keptOpeningBalance(const WhereClause& where, std::string_view table);
 // The two deleted-as-zero sums under balance-mode conditions.
 std::string openingBalance(const WhereClause& where);
 // Net amount of the first rows of the listing; takes one more argument after
@@ -37,6 +42,8 @@ std::string positionOf(const WhereClause& where, const std::string& orderBy);
 std::string entryInFilter(const WhereClause& where);
 std::string rowsBefore(const WhereClause& where);
 std::string rowsBeforeUndated(const WhereClause& where);
+// rowsBefore with its first two parts read from a table of kept totals.
+std::string keptRowsBefore(const WhereClause& where, std::string_view table);
 // One entry by number (one argument), table columns only.
 std::string byId();
 // The page query limited to one page starting at offset.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "repository/fluxo_queries.h"
+#include "repository/fluxo_totais.h"
 #include "repository/fluxo_rows.h"
 #include "ledger/running_balance.h"
 
@@ -17,12 +18,21 @@ std::int64_t pageCount(std::int64_t rows) {
   return pages < 1 ? 1 : pages;
 }
 
+// The table of kept totals that answers the filter's sums now, if any.
+std::optional<std::string_view> keptTable(db::Connection& conn, const FiltrosFluxo& filtros, const SessionUser& user,
+                                          bool balanceMode) {
+  auto table = fluxo_totais::tableFor(filtros, user, balanceMode);
+  if (table && !fluxo_totais::usable(conn)) return std::nullopt;
+  return table;
+}
+
 // Sums of the live entries before PeriodoMovIni, under balance-mode
 // conditions. A failure leaves them at zero.
 Totais getSaldoAnterior(db::Connection& conn, const FiltrosFluxo& filtros, const SessionUser& user) {
   Totais t;
   const WhereClause where = buildWhereClause(true, filtros, user);
-  (void)conn.query(fluxo_sql::openingBalance(where), where.Args, [&](db::Statement& st) {
+  const auto kept = keptTable(conn, filtros, user, true);
+  (void)conn.query(kept ? fluxo_sql::keptOpeningBalance(where, *kept) : fluxo_sql::openingBalance(where), where.Args, [&](db::Statement& st) {
     t.Entradas = st.getDouble(0);
     t.Saidas = st.getDouble(1);
     t.Saldo = t.Entradas - t.Saidas;
@@ -54,7 +64,9 @@ Result<PaginaFluxos> readPage(db::Connection& conn, const FiltrosFluxo& filtros,
 
   // Totals of the whole filtered set. A failure leaves them at zero and the
   // listing still comes.
-  (void)conn.query(fluxo_sql::totals(where), where.Args, [&](db::Statement& st) {
+  const auto kept = keptTable(conn, filtros, user, false);
+  (void)conn.query(kept ? fluxo_sql::keptTotals(where, *kept) : fluxo_sql::totals(where), where.Args,
+                   [&](db::Statement& st) {
     t.TotalRegistros = st.getInt(0);
     t.Entradas = st.getDouble(1);
     t.Saidas = st.getDouble(2);
@@ -96,7 +108,7 @@ Result<PaginaFluxos> readPage(db::Connection& conn, const FiltrosFluxo& filtros,
 // The row number of an entry in the default order, counted: nullopt when the
 // filter leaves the entry out.
 Result<std::optional<std::int64_t>> positionByCount(db::Connection& conn, const WhereClause& where,
-                                                    std::int64_t codigoFluxo) {
+                                                    std::optional<std::string_view> kept, std::int64_t codigoFluxo) {
   // The arguments of the statements, in the order of their "?".
   auto args = [&](std::initializer_list<std::vector<db::Value>> parts) {
     db::Params out;
@@ -113,7 +125,8 @@ Result<std::optional<std::int64_t>> positionByCount(db::Connection& conn, const 
   if (!date) return std::nullopt;
   auto before = std::holds_alternative<std::nullptr_t>(*date)
                     ? conn.scalar(fluxo_sql::rowsBeforeUndated(where), args({{codigoFluxo}, w}))
-                    : conn.scalar(fluxo_sql::rowsBefore(where), args({w, {*date}, w, {*date, codigoFluxo}, w}));
+                    : conn.scalar(kept ? fluxo_sql::keptRowsBefore(where, *kept) : fluxo_sql::rowsBefore(where),
+                                  args({w, {*date}, w, {*date, codigoFluxo}, w}));
   if (!before) return std::unexpected(before.error());
   if (!*before) return std::nullopt;
   return db::asInt(**before) + 1;
@@ -168,7 +181,9 @@ Result<std::optional<std::int64_t>> FluxoRepository::PositionInListing(const Fil
   const std::string orderBy = parseSortCols(filtros.SortCols);
   if (orderBy == fluxo_sql::kDefaultOrder) {
     return db_.readTransaction(
-        [&](db::Connection& conn) -> Result<std::optional<std::int64_t>> { return positionByCount(conn, where, codigoFluxo); });
+        [&](db::Connection& conn) -> Result<std::optional<std::int64_t>> {
+          return positionByCount(conn, where, keptTable(conn, filtros, user, false), codigoFluxo);
+        });
   }
   db::Params args = where.Args;
   args.emplace_back(codigoFluxo);

@@ -37,6 +37,24 @@ std::string porCaixa(bool admin) {
       kAberto, vencidoCondition(), where);
 }
 
+std::string porCaixaKept(bool admin) {
+  // The same sums from the kept totals (whole cents; the same rows as above),
+  // which keep the due date of open entries: the overdue count too.
+  std::string where = "f.excluido = 'N'";
+  if (!admin) where += " AND " + openBoxCondition("f.codigocontas");
+  return fmt::format(
+      "SELECT f.codigocontas, "
+      "COALESCE(SUM(CASE WHEN f.datamovimento <= ? THEN f.entradas END), 0) / 100.0, "
+      "COALESCE(SUM(CASE WHEN f.datamovimento <= ? THEN f.saidas END), 0) / 100.0, "
+      "COALESCE(SUM(CASE WHEN ? = '' OR f.datamovimento <= ? THEN f.entradas END), 0) / 100.0, "
+      "COALESCE(SUM(CASE WHEN ? = '' OR f.datamovimento <= ? THEN f.saidas END), 0) / 100.0, "
+      "COALESCE(SUM(CASE WHEN {0} THEN f.entradas END), 0) / 100.0, "
+      "COALESCE(SUM(CASE WHEN {0} THEN f.saidas END), 0) / 100.0, "
+      "COALESCE(SUM(CASE WHEN {1} THEN f.quantidade ELSE 0 END), 0) "
+      "FROM fluxo_totais_caixa f WHERE {2} GROUP BY f.codigocontas",
+      kAberto, vencidoCondition(), where);
+}
+
 db::Params porCaixaArgs(const SaldosCaixasDatas& d) {
   const std::string hoje = d.Hoje + " 23:59:59";
   const std::string fim = d.FimPeriodo.empty() ? "" : d.FimPeriodo + " 23:59:59";

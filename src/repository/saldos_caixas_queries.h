@@ -13,6 +13,8 @@ namespace saldos_sql {
 // income and expense up to today, income and expense up to the period's end,
 // open income, open expense, and the number of overdue entries.
 std::string porCaixa(bool admin);
+// The same rows, with the sums read from the kept totals; the same arguments.
+std::string porCaixaKept(bool admin);
 db::Params porCaixaArgs(const SaldosCaixasDatas& datas);
 
 // The rule for an overdue entry over the entries table (alias f), with one

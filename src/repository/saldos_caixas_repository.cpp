@@ -5,6 +5,7 @@
 #include <map>
 
 #include "repository/fluxo_filter.h"
+#include "repository/fluxo_totais.h"
 #include "repository/saldos_caixas_queries.h"
 
 namespace {
@@ -58,7 +59,8 @@ Result<SaldosCaixas> SaldosCaixasRepository::GetSaldos(const SaldosCaixasDatas& 
     SaldoCaixa semCaixa;
     semCaixa.SemCaixa = true;
     bool temSemCaixa = false;
-    auto summed = conn.query(saldos_sql::porCaixa(admin), saldos_sql::porCaixaArgs(datas), [&](db::Statement& st) {
+    const std::string sums = fluxo_totais::usable(conn) ? saldos_sql::porCaixaKept(admin) : saldos_sql::porCaixa(admin);
+    auto summed = conn.query(sums, saldos_sql::porCaixaArgs(datas), [&](db::Statement& st) {
       SaldoCaixa row;
       row.EntradasHoje = st.getDouble(1);
       row.SaidasHoje = st.getDouble(2);

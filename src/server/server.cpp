@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/log.h"
+#include "db/entry_totals.h"
 #include "server/auth/request_guard.h"
 
 namespace {
@@ -13,6 +14,12 @@ void gerarRecorrencias(RecorrenciasRepository& repo) {
   if (!r) logging::line(r.error().message);
   else if (r->Lancamentos > 0)
     logging::line("Lançamentos recorrentes gerados: " + std::to_string(r->Lancamentos));
+}
+
+void conferirTotais(db::Database& database) {
+  auto r = database.withConnection([](db::Connection& conn) { return db::repairEntryTotals(conn); });
+  if (!r) logging::line("Falha ao conferir os totais dos lançamentos: " + r.error().message);
+  else if (*r) logging::line("Totais dos lançamentos refeitos: estavam fora de passo com os lançamentos");
 }
 
 }  // namespace
@@ -32,7 +39,8 @@ Server::Server(std::shared_ptr<db::Database> handle, std::string sessionKey, Acc
       ReportRepo(*Database),
       startTime(std::chrono::steady_clock::now()),
       RecorrenciasRepo(*Database),
-      GeradorRecorrencias([this] { gerarRecorrencias(RecorrenciasRepo); }) {}
+      GeradorRecorrencias([this] { gerarRecorrencias(RecorrenciasRepo); }),
+      ConferenciaTotais([this] { conferirTotais(*Database); }) {}
 
 void Server::RecordHeartbeat() {
   std::lock_guard lock(heartbeatMu);

@@ -57,6 +57,10 @@ struct Server {
   // before the repositories go.
   RecorrenciasRepository RecorrenciasRepo;
   DailyTask GeradorRecorrencias;
+  // Checks the entries' kept totals against the entries and rebuilds them
+  // when another program's writes left them out of step: after start and
+  // once a day, off the requests' way. Started and stopped as the writer is.
+  DailyTask ConferenciaTotais;
 
   // Host names besides localhost and address literals that requests may name:
   // this machine's name and any configured ones.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "db/sqlite.h"
 #include "support/http_server.h"
@@ -52,7 +53,8 @@ TEST(Startup, NewFileGetsTheSchemaAndASecondStartChangesNothing) {
   EXPECT_EQ(tables, (std::vector<std::string>{"fluxo", "planodecontas", "planosubcontas", "contas", "usuarios",
                                               "programacao", "programacao_item", "configuracoes",
                                               "sessoes_encerradas", "arquivos_gerados", "extrato_mapeamento",
-                                              "recorrencias", "recorrencias_geradas"}));
+                                              "recorrencias", "recorrencias_geradas", "fluxo_totais_caixa",
+                                              "fluxo_totais_plano"}));
   EXPECT_EQ(column(*c, "PRAGMA journal_mode").front(), "wal");
   c.reset();
   auto before = snapshot(dir / "varlo.sqlite");
@@ -94,7 +96,38 @@ TEST(Startup, OldFilesGainColumnsAndLoseNulls) {
   EXPECT_EQ(column(*c, "SELECT valorentrada || '|' || valorsaida || '|' || excluido || '|' || codigoplanodecontas || '|' || "
                        "historico || '|' || confirmacao FROM fluxo WHERE codigofluxo IN (5, 6) ORDER BY codigofluxo"),
             (std::vector<std::string>{"0.0|0.0|N|0||0", "0.0|12.5|N|0||0"}));
+  // The kept totals arrive filled from the cleaned entries.
+  EXPECT_EQ(column(*c, "SELECT quantidade || '|' || entradas || '|' || saidas FROM fluxo_totais_caixa WHERE "
+                       "datamovimento < '2025-01-01' ORDER BY datamovimento"),
+            (std::vector<std::string>{"1|0|0", "1|0|1250"}));
   c.reset();
+  fs::remove_all(dir);
+}
+
+// Totals another program's writes left out of step (here: changed by hand)
+// are found by the check after start and rebuilt from the entries.
+TEST(Startup, KeptTotalsOutOfStepAreRebuiltAfterStart) {
+  auto dir = testing_support::makeTempFolder("startup");
+  { TestServer s({.dataDir = dir}); }
+  {
+    auto c = openFile(dir / "varlo.sqlite");
+    ASSERT_TRUE(c->exec("INSERT INTO fluxo (datamovimento, valorentrada, valorsaida, excluido) VALUES "
+                        "('2024-05-01 00:00:00', 10.25, 0, 'N'), ('2024-05-02 00:00:00', 0, 3.5, 'N')"));
+    ASSERT_TRUE(c->exec("UPDATE fluxo_totais_caixa SET entradas = entradas + 1"));
+  }
+  TestServer s({.dataDir = dir});
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (s.stderrText().find("Totais dos lançamentos refeitos") == std::string::npos &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_NE(s.stderrText().find("Totais dos lançamentos refeitos"), std::string::npos) << s.stderrText();
+  auto c = openFile(dir / "varlo.sqlite");
+  EXPECT_EQ(column(*c, "SELECT SUM(entradas) || '|' || SUM(saidas) FROM fluxo_totais_caixa"),
+            column(*c, "SELECT CAST(SUM(round(valorentrada * 100)) AS INTEGER) || '|' || CAST(SUM(round(valorsaida * 100)) AS INTEGER) FROM fluxo"));
+  EXPECT_EQ(column(*c, "SELECT SUM(entradas) FROM fluxo_totais_caixa WHERE datamovimento LIKE '2024-05%'"),
+            (std::vector<std::string>{"1025"}));
+  c.reset();
+  s.stop();
   fs::remove_all(dir);
 }
 

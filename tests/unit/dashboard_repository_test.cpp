@@ -4,6 +4,8 @@
 // and category selections with blank codes.
 #include <gtest/gtest.h>
 
+#include "support/kept_totals.h"
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -154,7 +156,9 @@ TEST_F(DashboardFigures, AFailingStatementLeavesOnlyItsOwnFiguresEmpty) {
   EXPECT_TRUE(d.Receitas.empty());
   EXPECT_EQ(d.Evolucao.size(), 2u);
 
+  // The figures come from the kept totals when they can, else from the entries.
   exec("ALTER TABLE fluxo RENAME TO fluxo_fora");
+  exec("ALTER TABLE fluxo_totais_plano RENAME TO fluxo_totais_plano_fora");
   const DashboardData none = get(kAdmin, {"1"});
   EXPECT_EQ(none.TotalEntradas, 0);
   EXPECT_EQ(none.TotalSaidas, 0);
@@ -274,8 +278,13 @@ class DashboardOracle : public DashboardDb {
       ASSERT_TRUE(done) << done.error().message;
     }
     ASSERT_TRUE((*lease)->exec("COMMIT"));
-    // Read back exactly what the table holds, so the oracle sees stored values.
-    ASSERT_TRUE((*lease)->query(
+    reload(**lease);
+  }
+
+  // Reads back exactly what the table holds, so the oracle sees stored values.
+  void reload(db::Connection& conn) {
+    rows_.clear();
+    ASSERT_TRUE(conn.query(
         "SELECT codigocontas, codigoplanodecontas, datamovimento, valorentrada, valorsaida, excluido FROM fluxo", {},
         [&](db::Statement& st) {
           rows_.push_back(Row{st.get(0), st.get(1), st.get(2), st.get(3), st.get(4), st.get(5)});
@@ -390,9 +399,19 @@ TEST_F(DashboardOracle, FiguresMatchPlainIteration) {
       {"both", "2024-01-01", "2024-04-30", {"2", "4"}, {"1", "3", "5", "7", "9", "11", "13", "15"}},
       {"empty period", "2025-01-01", "2025-01-31", {}, {}},
   };
+  // As seeded (markers the kept totals cannot hold: the entries are read),
+  // then with every entry one they hold (the totals are read).
+  for (bool kept : {false, true}) {
+  if (kept) {
+    testing_support::makeEntriesRegular(*db_);
+    if (HasFatalFailure()) return;
+    auto lease = db_->acquire();
+    reload(**lease);
+  }
+  ASSERT_EQ(testing_support::keptTotalsUsable(*db_), kept);
   for (const auto& c : cases) {
     for (const SessionUser* u : {&kAdmin, &kMaria}) {
-      const std::string what = std::string(c.what) + (u->isAdmin() ? " / admin" : " / user");
+      const std::string what = std::string(c.what) + (u->isAdmin() ? " / admin" : " / user") + (kept ? " / kept" : "");
       const DashboardData got = repo_->GetDashboardData(c.ini, c.fim, c.caixas, c.planos, *u);
       const DashboardData want = expected(c.ini, c.fim, c.caixas, c.planos, *u);
       EXPECT_NEAR(got.TotalEntradas, want.TotalEntradas, 1e-6) << what;
@@ -409,6 +428,7 @@ TEST_F(DashboardOracle, FiguresMatchPlainIteration) {
       EXPECT_EQ(got.Caixas, c.caixas) << what;
       EXPECT_EQ(got.Planos, c.planos) << what;
     }
+  }
   }
   // The whole ledger ranks more than ten categories, leaves entries of the
   // missing category out and names the ones without description "Outros".

@@ -18,6 +18,7 @@
 
 #include "fluxo_test_db.h"
 #include "ledger/running_balance.h"
+#include "support/kept_totals.h"
 #include "support/sql_values.h"
 
 namespace {
@@ -397,6 +398,22 @@ std::vector<ListingCase> listingCases() {
 }
 
 TEST_F(FluxoOracle, PagesTotalsAndBalancesMatchPlainIteration) {
+  for (const auto& c : listingCases()) {
+    for (const SessionUser* u : {&kAdmin, &kMaria}) {
+      SCOPED_TRACE(fmt::format("{} as {}", c.name, u->Usuario));
+      checkListing(c.filtros, *u, c.order);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// The same listings once every entry is one the kept totals hold: the totals
+// and opening balances then come from them.
+TEST_F(FluxoOracle, KeptTotalsGiveTheSameListings) {
+  testing_support::makeEntriesRegular(*db_);
+  if (HasFatalFailure()) return;
+  rows_.clear();
+  load();
   for (const auto& c : listingCases()) {
     for (const SessionUser* u : {&kAdmin, &kMaria}) {
       SCOPED_TRACE(fmt::format("{} as {}", c.name, u->Usuario));

@@ -4,6 +4,8 @@
 // an ordinary user, without and with filters, in two languages.
 #include <gtest/gtest.h>
 
+#include "support/kept_totals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -237,10 +239,12 @@ class ReportsOracle : public report_oracle::OracleLedger {
     }
   }
 
+  void everyReportMatches();
+
   std::string lang_ = "pt";
 };
 
-TEST_F(ReportsOracle, EveryReportMatchesForBothProfilesFiltersAndLanguages) {
+void ReportsOracle::everyReportMatches() {
   FiltrosFluxo all;
   all.Situacao = "todos";
   FiltrosFluxo narrow;
@@ -282,6 +286,21 @@ TEST_F(ReportsOracle, EveryReportMatchesForBothProfilesFiltersAndLanguages) {
     expectRows(report_rows::bodyRows(render(ReportType::FluxoFuturo, *c.user, *c.filtros)),
                fluxoFuturo(visible(*c.user, open)), what + " future");
   }
+}
+
+TEST_F(ReportsOracle, EveryReportMatchesForBothProfilesFiltersAndLanguages) {
+  ASSERT_FALSE(testing_support::keptTotalsUsable(*db_));
+  everyReportMatches();
+}
+
+// The same once every entry is one the kept totals hold: the synthetic
+// report, the income statement and the ABC curve then read them.
+TEST_F(ReportsOracle, KeptTotalsGiveTheSameReports) {
+  testing_support::makeEntriesRegular(*db_);
+  if (HasFatalFailure()) return;
+  entries_.clear();
+  load();
+  everyReportMatches();
 }
 
 }  // namespace

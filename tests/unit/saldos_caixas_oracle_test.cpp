@@ -5,6 +5,8 @@
 // rows that the grid marks.
 #include <gtest/gtest.h>
 
+#include "support/kept_totals.h"
+
 #include <cmath>
 #include <map>
 #include <optional>
@@ -78,6 +80,7 @@ class SaldosOracle : public testing_support::RepositoryTest<SaldosCaixasReposito
     // an unknown marker (neither live nor deleted) included.
     const std::vector<Value> markers = {std::string("N"), std::string("N"), std::string("0"), std::int64_t{0},
                                         std::string("1"), std::int64_t{1},  std::string("S"), std::string("")};
+    {
     auto lease = db_->acquire();
     ASSERT_TRUE(lease);
     ASSERT_TRUE((*lease)->exec("BEGIN"));
@@ -92,17 +95,13 @@ class SaldosOracle : public testing_support::RepositoryTest<SaldosCaixasReposito
       ASSERT_TRUE(r) << r.error().message;
     }
     ASSERT_TRUE((*lease)->exec("COMMIT"));
-    ASSERT_TRUE((*lease)->query(
-        "SELECT codigocontas, datamovimento, valorentrada, valorsaida, confirmacao, excluido, dataocorrencia FROM fluxo",
-        {}, [&](db::Statement& st) {
-          rows_.push_back(Row{st.get(0), st.get(1), st.get(2), st.get(3), st.get(4), st.get(5), st.get(6)});
-          return true;
-        }));
     ASSERT_TRUE((*lease)->query("SELECT codigocontas, descricao, COALESCE(administrador, 0) FROM contas", {},
                                 [&](db::Statement& st) {
                                   boxes_[st.getInt(0)] = {st.getText(1), st.getInt(2) != 0};
                                   return true;
                                 }));
+    }
+    reload();
   }
 
   // ---- the oracle ----
@@ -162,11 +161,32 @@ class SaldosOracle : public testing_support::RepositoryTest<SaldosCaixasReposito
     EXPECT_EQ(got.Vencidos, want.Vencidos) << where;
   }
 
+  void reload() {
+    rows_.clear();
+    auto lease = db_->acquire();
+    ASSERT_TRUE(lease);
+    ASSERT_TRUE((*lease)->query(
+        "SELECT codigocontas, datamovimento, valorentrada, valorsaida, confirmacao, excluido, dataocorrencia FROM fluxo",
+        {}, [&](db::Statement& st) {
+          rows_.push_back(Row{st.get(0), st.get(1), st.get(2), st.get(3), st.get(4), st.get(5), st.get(6)});
+          return true;
+        }));
+  }
+
   std::vector<Row> rows_;
   std::map<std::int64_t, std::pair<std::string, bool>> boxes_;
 };
 
 TEST_F(SaldosOracle, EveryBoxMatchesPlainIteration) {
+  // As seeded (some markers the kept totals cannot hold: the panel reads the
+  // entries), then with every entry one they hold (it reads them).
+  for (bool kept : {false, true}) {
+  if (kept) {
+    testing_support::makeEntriesRegular(*db_);
+    if (HasFatalFailure()) return;
+    reload();
+  }
+  ASSERT_EQ(testing_support::keptTotalsUsable(*db_), kept);
   for (const SessionUser* user : {&kAdmin, &kMaria}) {
     for (std::string fim : {"", "2025-06-30", "2025-06-01", kHoje}) {
       const std::string where = user->Usuario + " up to " + (fim.empty() ? "the end" : fim);
@@ -190,9 +210,12 @@ TEST_F(SaldosOracle, EveryBoxMatchesPlainIteration) {
       // entries without a known box, overdue and open entries.
       EXPECT_EQ(got->Caixas.size(), user->isAdmin() ? 7u : 5u) << where;
       EXPECT_GT(total.Vencidos, 0) << where;
-      if (fim.empty()) EXPECT_NE(total.saldoHoje(), total.saldoPeriodo()) << where << ": entries after today";
+      if (fim.empty()) {
+        EXPECT_NE(total.saldoHoje(), total.saldoPeriodo()) << where << ": entries after today";
+      }
     }
   }
+}
 }
 
 // The total row is the ledger's own balance of every live entry up to the end
