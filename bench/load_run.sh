@@ -5,14 +5,16 @@
 #   - a report (synthetic, whole ledger) with 1, 8, 32 and 64 clients;
 #   - 8 concurrent writers saving new entries;
 #   - 24 clients on the ledger page while 8 writers save entries.
-# Every client comes from 127.0.0.1, and the server lets one address hold 32
-# connections (src/http/limits.h): beyond that it refuses them, which the
-# 64-client rows show as errors.
+# The server lets one address hold 32 connections (src/http/limits.h), as a
+# guard against one machine taking every connection; real clients come from
+# several machines. So the 64-client rows come from two addresses, 32 from
+# 127.0.0.1 and 32 from ::1 at once: their requests per second and errors are
+# the sum of both, their p50 and p99 the higher of the two.
 # Prints one table: requests per second, latency p50 and p99, errors (socket
 # errors and answers other than 2xx/3xx) and the server's memory after the run
 # and at its peak. Every run lasts --duration seconds (default 10), so the
-# whole run is bounded (about 12 runs); the server listens on 127.0.0.1 only
-# and is stopped at the end, and the temporary folder removed.
+# whole run is bounded (ten runs); every request goes over the loopback
+# interface, the server is stopped at the end and the temporary folder removed.
 #
 #   bench/load_run.sh [--entries=100000] [--duration=10]
 set -euo pipefail
@@ -84,6 +86,17 @@ summary() {
 }
 
 printf '%-34s %7s %10s %10s %10s %7s %9s %9s\n' "$entries entries, ${duration} s each" clients "req/s" p50 p99 errors "rss MB" "peak MB"
+# When wrk stops, the requests it had in flight still run in the server and
+# their connections still count against the address's 32 until answered: the
+# next run would meet refusals that are the previous run's. Wait (bounded)
+# until the server holds no connection but its listening ones.
+settle() {
+  for _ in $(seq 1 600); do
+    [ "$(ss -Htan "( sport = :$port )" | grep -vc LISTEN)" -eq 0 ] && return
+    sleep 0.1
+  done
+}
+
 run() {  # label clients out-file wrk-arguments...
   local label="$1" clients="$2" out="$3"; shift 3
   local threads=$((clients < 2 ? clients : 2))
@@ -93,16 +106,47 @@ run() {  # label clients out-file wrk-arguments...
     "${line#*|}"
 }
 
-report="$base/relatorio_financeiro?tipo_relatorio=sintetico"
-for clients in 1 8 32 64; do
+# wrk's latency text ("850.12us", "12.3ms", "1.02s") in milliseconds.
+in_ms() {
+  awk -v v="$1" 'BEGIN { n = v + 0; u = v; sub(/^[0-9.]+/, "", u)
+    if (u == "us") n /= 1000; else if (u == "s") n *= 1000; else if (u == "m") n *= 60000
+    printf "%.2fms", n }'
+}
+
+# 64 clients: 32 from each loopback address at once (see the top).
+run64() {  # label out-prefix path wrk-arguments...
+  local label="$1" out="$2" path="$3"; shift 3
+  settle
+  wrk -t1 -c32 -d"${duration}s" --timeout 30s --latency "$@" "http://127.0.0.1:$port$path" >"$out-v4.txt" 2>&1 &
+  local v4=$!
+  wrk -t1 -c32 -d"${duration}s" --timeout 30s --latency "$@" "http://[::1]:$port$path" >"$out-v6.txt" 2>&1 || true
+  wait "$v4" || true
+  local a b; a="$(summary "$out-v4.txt")"; b="$(summary "$out-v6.txt")"
+  read -r rps_a p50_a p99_a err_a <<<"${a%%|*}"
+  read -r rps_b p50_b p99_b err_b <<<"${b%%|*}"
+  local p50 p99
+  p50="$(printf '%s\n%s\n' "$(in_ms "$p50_a")" "$(in_ms "$p50_b")" | sort -g | tail -n1)"
+  p99="$(printf '%s\n%s\n' "$(in_ms "$p99_a")" "$(in_ms "$p99_b")" | sort -g | tail -n1)"
+  printf '%-34s %7s %10.2f %10s %10s %7d %9s %9s  %s\n' "$label" 64 "$(awk -v x="$rps_a" -v y="$rps_b" 'BEGIN { print x + y }')" \
+    "$p50" "$p99" $((err_a + err_b)) "$(memory VmRSS)" "$(memory VmHWM)" "${a#*|} ${b#*|}"
+}
+
+report="/relatorio_financeiro?tipo_relatorio=sintetico"
+for clients in 1 8 32; do
+  settle
   run "ledger page" "$clients" "$dir/ledger-$clients.txt" -H "Cookie: $admin_cookie" "$base/"
 done
-for clients in 1 8 32 64; do
-  run "synthetic report, whole ledger" "$clients" "$dir/report-$clients.txt" -H "Cookie: $admin_cookie" "$report"
+run64 "ledger page" "$dir/ledger-64" "/" -H "Cookie: $admin_cookie"
+for clients in 1 8 32; do
+  settle
+  run "synthetic report, whole ledger" "$clients" "$dir/report-$clients.txt" -H "Cookie: $admin_cookie" "$base$report"
 done
+run64 "synthetic report, whole ledger" "$dir/report-64" "$report" -H "Cookie: $admin_cookie"
 export LOAD_COOKIE="$admin_cookie" LOAD_ORIGIN="$base"
+settle
 run "writers saving entries" 8 "$dir/writers.txt" -s "$dir/writer.lua" "$base/fluxo/salvar"
 # 24 readers and 8 writers: together the 32 connections one address may hold.
+settle
 wrk -t2 -c8 -d"${duration}s" --timeout 30s --latency -s "$dir/writer.lua" "$base/fluxo/salvar" >"$dir/mixed-writers.txt" 2>&1 &
 writers=$!
 run "ledger page, 8 writers alongside" 24 "$dir/mixed-readers.txt" -H "Cookie: $admin_cookie" "$base/"

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/after_listening_tasks.h"
 #include "app/data_folder.h"
 #include "app/listener.h"
 #include "app/options.h"
@@ -191,10 +192,10 @@ int main(int argc, char** argv) {
   for (const auto& path :
        leftovers::sweep(dbPath, {BackupRepository::DefaultBackupFolder(), server->BackupRepo.GetBackupFolder()}, "saida"))
     logging::line("Sobra de uma operação interrompida removida: " + path);
-  server->GeradorRecorrencias.start();
-  server->ConferenciaTotais.start();
+  AfterListening afterListening(afterListeningTasks(*server));
   if (auto started = http.start(listener->fd, secure); !started)
     logging::fatal("Erro executando servidor HTTP: " + started.error().message);
+  afterListening.start();
 
   std::string url = "http://localhost:" + listener->port + "/login";
   const WindowPlan window = planWindow(::geteuid(), env, systemUser);
@@ -202,6 +203,7 @@ int main(int argc, char** argv) {
   if (!opts.noBrowser) std::thread(openAppWindow, url, opts.kiosk, Environment(env), window).detach();
 
   http.wait();
+  afterListening.wait();
   server->GeradorRecorrencias.stop();
   server->ConferenciaTotais.stop();
   (*handle)->close();

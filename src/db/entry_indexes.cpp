@@ -37,7 +37,7 @@ const char* const kNormalise[] = {
     "UPDATE fluxo SET codigoplanodecontas = 0 WHERE codigoplanodecontas IS NULL",
     "UPDATE fluxo SET numerodocumento = '' WHERE numerodocumento IS NULL",
     "UPDATE fluxo SET historico = '' WHERE historico IS NULL",
-    "UPDATE fluxo SET excluido = 'N' WHERE excluido IS NULL OR excluido = ''",
+    "UPDATE fluxo SET excluido = 'N' WHERE (excluido IS NULL OR excluido = '')",
 };
 
 }  // namespace
@@ -53,7 +53,10 @@ void normaliseEntries(Connection& conn) {
   auto dirty = conn.scalar(std::string("SELECT 1 FROM fluxo WHERE ") + kNeedsNormalising + " LIMIT 1");
   // When the look-up itself fails, the clean-up runs as it always did.
   if (dirty && !*dirty) return;
-  for (const char* update : kNormalise) (void)conn.exec(update);
+  // Each update also names the partial index's condition, so it reads the
+  // dirty rows through it instead of the whole table (an OR of its own, as the
+  // deletion marker's, would not lead SQLite to that index).
+  for (const char* update : kNormalise) (void)conn.exec(std::string(update) + " AND (" + kNeedsNormalising + ")");
 }
 
 }  // namespace db

@@ -1,6 +1,8 @@
 // Start-up as a user meets it: the database file, the banner, the port.
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+
 #include <regex>
 #include <thread>
 
@@ -128,6 +130,65 @@ TEST(Startup, KeptTotalsOutOfStepAreRebuiltAfterStart) {
             (std::vector<std::string>{"1025"}));
   c.reset();
   s.stop();
+  fs::remove_all(dir);
+}
+
+// Rows another program writes into a file that already has its indexes: the
+// next start finds them (through the index that holds only such rows) and
+// cleans them before any page reads them, each column on its own.
+TEST(Startup, DirtyRowsWrittenByAnotherProgramAreCleanedAtTheNextStart) {
+  auto dir = testing_support::makeTempFolder("startup");
+  { TestServer s({.dataDir = dir}); }
+  const struct {
+    const char* column;
+    const char* dirty;
+    const char* clean;
+  } cases[] = {
+      {"valorentrada", "NULL", "0.0"},        {"valorsaida", "NULL", "0.0"},
+      {"confirmacao", "NULL", "0"},           {"codigocontas", "NULL", "0"},
+      {"codigoplanodecontas", "NULL", "0"},   {"numerodocumento", "NULL", ""},
+      {"historico", "NULL", ""},
+      // The column refuses NULL in files made by this program; older ones are the case above.
+      {"excluido", "''", "N"},
+  };
+  {
+    auto c = openFile(dir / "varlo.sqlite");
+    ASSERT_EQ(column(*c, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'fluxo_a_normalizar'").front(), "1");
+    // A clean row beside each dirty one: only the dirty column changes.
+    std::int64_t id = 1000;
+    for (const auto& k : cases) {
+      ASSERT_TRUE(c->exec(fmt::format(
+          "INSERT INTO fluxo (codigofluxo, codigocontas, datamovimento, numerodocumento, historico, "
+          "codigoplanodecontas, valorentrada, valorsaida, confirmacao, excluido) "
+          "VALUES ({}, 7, '2024-05-06 00:00:00', 'D1', 'Outro programa', 3, 1.5, 2.5, 1, 'N')",
+          id)));
+      ASSERT_TRUE(c->exec(fmt::format("UPDATE fluxo SET {} = {} WHERE codigofluxo = {}", k.column, k.dirty, id)));
+      ++id;
+    }
+  }
+  { TestServer again({.dataDir = dir}); }
+  auto c = openFile(dir / "varlo.sqlite");
+  const std::vector<std::pair<std::string, std::string>> row = {
+      {"codigocontas", "7"},         {"numerodocumento", "D1"}, {"historico", "Outro programa"},
+      {"codigoplanodecontas", "3"},  {"valorentrada", "1.5"},   {"valorsaida", "2.5"},
+      {"confirmacao", "1"},          {"excluido", "N"},
+  };
+  std::string columns;
+  for (const auto& [name, value] : row) columns += (columns.empty() ? "" : " || '|' || ") + name;
+  std::int64_t id = 1000;
+  for (const auto& k : cases) {
+    std::string expected;
+    for (const auto& [name, value] : row) expected += (expected.empty() ? "" : "|") + (name == k.column ? k.clean : value);
+    EXPECT_EQ(column(*c, fmt::format("SELECT {} FROM fluxo WHERE codigofluxo = {}", columns, id++)),
+              std::vector<std::string>{expected})
+        << k.column << " " << k.dirty;
+  }
+  EXPECT_EQ(column(*c, "SELECT COUNT(*) FROM fluxo INDEXED BY fluxo_a_normalizar WHERE valorentrada IS NULL OR "
+                       "valorsaida IS NULL OR confirmacao IS NULL OR codigocontas IS NULL OR codigoplanodecontas IS "
+                       "NULL OR numerodocumento IS NULL OR historico IS NULL OR excluido IS NULL OR excluido = ''")
+                .front(),
+            "0");
+  c.reset();
   fs::remove_all(dir);
 }
 
