@@ -231,7 +231,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (h->option("without-totals") == "1") {
+  const bool kept = h->option("without-totals") != "1";
+  if (!kept) {
     if (auto r = bench::dropEntryTotals(h->file()); !r) {
       fmt::print(stderr, "cannot drop the totals: {}\n", r.error().message);
       return 1;
@@ -281,7 +282,7 @@ int main(int argc, char** argv) {
       Session& s = u->isAdmin() ? admin : user;
       add({.name = c.name + suffix(*u),
               .program = [&s, c] { return s.get(c.query); },
-              .raw = bench::ledgerStatements(c.filtros, *u),
+              .raw = bench::ledgerStatements(c.filtros, *u, false, kept),
               .countLabel = "KB"});
     }
   }
@@ -292,7 +293,7 @@ int main(int argc, char** argv) {
       const std::string path = fmt::format("/dashboard?data_ini={}&data_fim={}", ini, fim);
       add({.name = std::string(name) + suffix(*u),
               .program = [&s, path] { return s.get(path); },
-              .raw = bench::dashboardStatements(ini, fim, {}, {}, *u),
+              .raw = bench::dashboardStatements(ini, fim, {}, {}, *u, kept),
               .countLabel = "KB"});
     }
   }

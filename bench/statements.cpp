@@ -13,11 +13,12 @@ namespace {
 const RawStatement kTotalsUsable{"SELECT EXISTS (SELECT 1 FROM fluxo_totais_caixa WHERE irregulares <> 0)", {}};
 }  // namespace
 
-std::vector<RawStatement> ledgerStatements(const FiltrosFluxo& f, const SessionUser& u, bool openingOnly) {
+std::vector<RawStatement> ledgerStatements(const FiltrosFluxo& f, const SessionUser& u, bool openingOnly,
+                                           bool withKept) {
   // The generated ledger holds no entry the kept totals cannot hold, so the
   // program reads them wherever the filter lets it; so do these.
   const WhereClause balance = buildWhereClause(true, f, u);
-  const auto keptBalance = fluxo_totais::tableFor(f, u, true);
+  const auto keptBalance = withKept ? fluxo_totais::tableFor(f, u, true) : std::nullopt;
   std::vector<RawStatement> opening;
   if (keptBalance) opening.push_back(kTotalsUsable);
   opening.push_back({keptBalance ? fluxo_sql::keptOpeningBalance(balance, *keptBalance)
@@ -28,7 +29,7 @@ std::vector<RawStatement> ledgerStatements(const FiltrosFluxo& f, const SessionU
   const std::string order = parseSortCols(f.SortCols);
   const std::int64_t page = f.Pagina < 1 ? 1 : f.Pagina;
   const std::int64_t offset = (page - 1) * fluxo_sql::kPageSize;
-  const auto kept = fluxo_totais::tableFor(f, u, false);
+  const auto kept = withKept ? fluxo_totais::tableFor(f, u, false) : std::nullopt;
   std::vector<RawStatement> out;
   if (kept) out.push_back(kTotalsUsable);
   out.push_back({kept ? fluxo_sql::keptTotals(where, *kept) : fluxo_sql::totals(where), where.Args});
@@ -44,8 +45,10 @@ std::vector<RawStatement> ledgerStatements(const FiltrosFluxo& f, const SessionU
 
 std::vector<RawStatement> dashboardStatements(const std::string& dataIni, const std::string& dataFim,
                                               const std::vector<std::string>& caixas,
-                                              const std::vector<std::string>& planos, const SessionUser& user) {
-  const auto c = dashboard_sql::condition(dataIni, dataFim, caixas, planos, user, true);
+                                              const std::vector<std::string>& planos, const SessionUser& user,
+                                              bool kept) {
+  const auto c = dashboard_sql::condition(dataIni, dataFim, caixas, planos, user, kept);
+  if (!kept) return {{dashboard_sql::rows(c), c.Args}};
   return {kTotalsUsable, {dashboard_sql::keptRows(c), c.Args}};
 }
 

@@ -13,14 +13,16 @@
 namespace bench {
 
 // What GetFluxos runs for a filter, in its order; with openingOnly, what
-// GetSaldoAnterior runs.
+// GetSaldoAnterior runs. Without kept, what it runs on a file without the
+// entries' kept totals (an older build's).
 std::vector<RawStatement> ledgerStatements(const FiltrosFluxo& filtros, const SessionUser& user,
-                                           bool openingOnly = false);
+                                           bool openingOnly = false, bool kept = true);
 
 // What GetDashboardData runs for a period, in its order.
 std::vector<RawStatement> dashboardStatements(const std::string& dataIni, const std::string& dataFim,
                                               const std::vector<std::string>& caixas,
-                                              const std::vector<std::string>& planos, const SessionUser& user);
+                                              const std::vector<std::string>& planos, const SessionUser& user,
+                                              bool kept = true);
 
 // Every statement that work prepares on the connection, caught through
 // SQLite's statement trace with its arguments written in.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/entry_totals.h"
 #include "db/init.h"
 #include "support/files.h"
 
@@ -110,6 +111,16 @@ TEST_F(EntryIndexes, ARestoredFileFromBeforeGetsThem) {
   EXPECT_EQ(count(**handle, kIndexCount), 3);
   EXPECT_EQ(count(**handle, kOldRows), 2);
   EXPECT_EQ(count(**handle, kUncleanRows), 0);
+  // The entries' kept totals arrive with it, filled from its entries.
+  EXPECT_EQ(count(**handle, "SELECT SUM(quantidade) FROM fluxo_totais_caixa"),
+            count(**handle, "SELECT COUNT(*) FROM fluxo"));
+  {
+    auto lease = (*handle)->acquire();
+    ASSERT_TRUE(lease);
+    auto inStep = db::entryTotalsInStep(**lease);
+    ASSERT_TRUE(inStep) << inStep.error().message;
+    EXPECT_TRUE(*inStep);
+  }
   (*handle)->close();
 }
 
