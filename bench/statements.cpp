@@ -4,6 +4,7 @@
 
 #include "repository/dashboard_queries.h"
 #include "repository/fluxo_queries.h"
+#include "repository/fluxo_text_selectivity.h"
 
 namespace bench {
 
@@ -22,6 +23,14 @@ std::vector<RawStatement> ledgerStatements(const FiltrosFluxo& f, const SessionU
     out.push_back({fluxo_sql::balanceBefore(where, order), args});
   }
   out.push_back({fluxo_sql::pageLimit(fluxo_sql::page(where, order), offset), where.Args});
+  return out;
+}
+
+MarkedFilter markTextIndex(const std::string& file, const FiltrosFluxo& filtros) {
+  MarkedFilter out{filtros, {}};
+  auto conn = db::Connection::open(file);
+  if (!conn) return out;
+  out.statements = tracedStatements(**conn, [&] { fluxo_text_selectivity::mark(**conn, out.filtros); });
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/strings.h"
+#include "db/entry_text_index.h"
 #include "i18n/dictionary.h"
 #include "import/import_refusal.h"
 #include "import/ledger_export_layout.h"
@@ -221,7 +222,8 @@ Result<std::int64_t> ImportTableRows(db::Connection& conn, const std::string& ta
   if (mappings.empty()) return fail(ErrorKind::InvalidInput, say("imp_no_matching_column", {{"table", name}}));
 
   if (replace) {
-    if (auto r = conn.exec("DELETE FROM " + quoted(name)); !r) {
+    // The entries go with their text index in one step rather than one by one.
+    if (auto r = name == "fluxo" ? db::deleteAllEntries(conn) : conn.exec("DELETE FROM " + quoted(name)); !r) {
       return wrap(say("imp_clear_failed", {{"table", name}}), r.error());
     }
   }
