@@ -101,35 +101,32 @@ class FluxoTextIndex : public LedgerDb {
 
   // The live rows the plain LIKE finds, in the ledger's order.
   std::vector<Row> reference(const Ask& a, bool before) {
-    std::string cond;
+    std::string cond = "1";
     db::Params args;
-    const std::string pattern = "%" + a.text + "%";
-    if (a.field == Field::Texto) {
+    if (a.field == Field::Texto && !a.text.empty()) {
       std::string escaped = "%";
       for (char c : a.text) {
         if (c == '%' || c == '_' || c == '\\') escaped += '\\';
         escaped += c;
       }
       escaped += '%';
-      cond = "(historico LIKE ?1 ESCAPE '\\' OR numerodocumento LIKE ?1 ESCAPE '\\' OR observacao LIKE ?1 ESCAPE '\\')";
-      args = {escaped};
-    } else {
-      const char* column = a.field == Field::Historico ? "historico" : "numerodocumento";
-      cond = a.notLike ? std::string("(") + column + " NOT LIKE ?1 OR " + column + " IS NULL)"
-                       : std::string(column) + " LIKE ?1";
-      args = {pattern};
+      cond = "(historico LIKE ? ESCAPE '\\' OR numerodocumento LIKE ? ESCAPE '\\' OR observacao LIKE ? ESCAPE '\\')";
+      args = {escaped, escaped, escaped};
+    } else if (!a.text.empty()) {
+      const std::string column = a.field == Field::Historico ? "historico" : "numerodocumento";
+      cond = a.notLike ? "(" + column + " NOT LIKE ? OR " + column + " IS NULL)" : column + " LIKE ?";
+      args = {"%" + a.text + "%"};
     }
-    if (a.text.empty()) cond = "1";
     std::string period = "1";
     if (!a.from.empty()) {
-      period = before ? "datamovimento <= ?2" : "datamovimento >= ?2";
+      period = before ? "datamovimento <= ?" : "datamovimento >= ?";
       args.emplace_back(before ? "2024-03-31 23:59:59" : a.from + " 00:00:00");
     }
     std::vector<Row> out;
     auto lease = db_->acquire();
     EXPECT_TRUE(lease);
     auto r = (*lease)->query("SELECT codigofluxo, datamovimento, valorentrada, valorsaida FROM fluxo "
-                             "WHERE excluido = 'N' AND " + cond + " AND " + period +
+                             "WHERE (excluido IN (0, '0', 'N') OR excluido IS NULL) AND " + cond + " AND " + period +
                                  " ORDER BY datamovimento, codigofluxo",
                              args, [&](db::Statement& st) {
                                out.push_back({st.getInt(0), st.getText(1), st.getDouble(2), st.getDouble(3)});
