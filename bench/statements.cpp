@@ -48,8 +48,12 @@ std::vector<RawStatement> tracedStatements(db::Connection& conn, const std::func
     char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
     if (sql) {
       std::string text = sql;
-      // Transaction control is no work of the statements.
-      if (!text.starts_with("BEGIN") && !text.starts_with("COMMIT") && !text.starts_with("ROLLBACK"))
+      // Transaction control is no work of the statements; nor are the
+      // statements SQLite runs inside them: a trigger's, written as a "--"
+      // comment, and the full-text module's own over its tables ('main'.'...'),
+      // which the statement that caused them runs again anyway.
+      const bool inner = text.starts_with("--") || text.find("'main'.") != std::string::npos;
+      if (!inner && !text.starts_with("BEGIN") && !text.starts_with("COMMIT") && !text.starts_with("ROLLBACK"))
         list->push_back({text, {}});
       sqlite3_free(sql);
     }
