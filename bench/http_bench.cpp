@@ -201,6 +201,12 @@ std::vector<LedgerCase> ledgerCases() {
                  "/?historico=venda&periodo_mov_ini=2022-01-01&periodo_mov_fim=2023-12-31&caixa[]=1&caixa[]=4&"
                  "saldo_anterior=1",
                  text});
+  FiltrosFluxo rare;
+  rare.Historico = "equipamento 777";
+  out.push_back({"ledger rare description", "/?historico=equipamento+777", rare});
+  FiltrosFluxo common;
+  common.Historico = "conta";
+  out.push_back({"ledger common description", "/?historico=conta", common});
   return out;
 }
 
@@ -278,11 +284,15 @@ int main(int argc, char** argv) {
   };
 
   for (const auto& c : ledgerCases()) {
+    // The handler marks the texts for the text index before it reads.
+    const bench::MarkedFilter marked = bench::markTextIndex(h->file(), c.filtros);
     for (const SessionUser* u : {&kAdmin, &kUser}) {
       Session& s = u->isAdmin() ? admin : user;
+      auto raw = marked.statements;
+      for (auto& st : bench::ledgerStatements(marked.filtros, *u, false, kept)) raw.push_back(std::move(st));
       add({.name = c.name + suffix(*u),
               .program = [&s, c] { return s.get(c.query); },
-              .raw = bench::ledgerStatements(c.filtros, *u, false, kept),
+              .raw = raw,
               .countLabel = "KB"});
     }
   }

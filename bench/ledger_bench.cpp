@@ -13,6 +13,7 @@
 #include "statements.h"
 #include "repository/fluxo_queries.h"
 #include "repository/fluxo_repository.h"
+#include "repository/fluxo_text_selectivity.h"
 
 namespace {
 
@@ -41,6 +42,18 @@ std::vector<Case> cases() {
   FiltrosFluxo opening;
   opening.PeriodoMovIni = "2023-01-01";
   out.push_back({"opening_balance", opening, true});
+  // A description found in about one entry in 17,000, one found in about
+  // one in six, and a search text found in about one document in 11,000:
+  // the text index must serve the rare ones without walking the dates.
+  FiltrosFluxo rare;
+  rare.Historico = "equipamento 777";
+  out.push_back({"description_rare", rare});
+  FiltrosFluxo common;
+  common.Historico = "conta";
+  out.push_back({"description_common", common});
+  FiltrosFluxo search;
+  search.Texto = "NF-0123";
+  out.push_back({"search_text_rare", search});
   return out;
 }
 
@@ -56,24 +69,31 @@ int main(int argc, char** argv) {
   for (const auto& c : cases()) {
     for (const SessionUser* u : {&kAdmin, &kUser}) {
       const std::string name = c.name + (u->isAdmin() ? "/admin" : "/user");
+      // As the handlers do: the texts are first marked for the text index.
+      const bench::MarkedFilter marked = bench::markTextIndex(h->file(), c.filtros);
       // The benchmark must time the statement the program really runs.
       if (!c.openingOnly) {
-        auto got = repo.GetFluxos(c.filtros, *u);
-        if (!got ||
-            got->QuerySQL != fluxo_sql::page(buildWhereClause(false, c.filtros, *u), parseSortCols(c.filtros.SortCols))) {
+        auto got = repo.GetFluxos(marked.filtros, *u);
+        if (!got || got->QuerySQL != fluxo_sql::page(buildWhereClause(false, marked.filtros, *u),
+                                                     parseSortCols(c.filtros.SortCols))) {
           fmt::print(stderr, "{}: the page statement differs from the repository's\n", name);
           return 1;
         }
       }
-      auto program = [&repo, c, u]() -> double {
+      db::Database& handle = **database;
+      auto program = [&repo, &handle, c, u]() -> double {
+        FiltrosFluxo filtros = c.filtros;
+        fluxo_text_selectivity::mark(handle, filtros);
         if (c.openingOnly) {
-          auto saldo = repo.GetSaldoAnterior(c.filtros, *u);
+          auto saldo = repo.GetSaldoAnterior(filtros, *u);
           return saldo.Saldo == saldo.Saldo ? 1 : 0;
         }
-        auto got = repo.GetFluxos(c.filtros, *u);
+        auto got = repo.GetFluxos(filtros, *u);
         return got ? static_cast<double>(got->Itens.size()) : -1;
       };
-      h->add({.name = name, .program = program, .raw = bench::ledgerStatements(c.filtros, *u, c.openingOnly)});
+      auto raw = marked.statements;
+      for (auto& st : bench::ledgerStatements(marked.filtros, *u, c.openingOnly)) raw.push_back(std::move(st));
+      h->add({.name = name, .program = program, .raw = raw});
     }
   }
   const int result = h->run();

@@ -5,6 +5,7 @@
 #include "repository/dashboard_queries.h"
 #include "repository/fluxo_queries.h"
 #include "repository/fluxo_totais.h"
+#include "repository/fluxo_text_selectivity.h"
 
 namespace bench {
 
@@ -43,6 +44,14 @@ std::vector<RawStatement> ledgerStatements(const FiltrosFluxo& f, const SessionU
   return out;
 }
 
+MarkedFilter markTextIndex(const std::string& file, const FiltrosFluxo& filtros) {
+  MarkedFilter out{filtros, {}};
+  auto conn = db::Connection::open(file);
+  if (!conn) return out;
+  out.statements = tracedStatements(**conn, [&] { fluxo_text_selectivity::mark(**conn, out.filtros); });
+  return out;
+}
+
 std::vector<RawStatement> dashboardStatements(const std::string& dataIni, const std::string& dataFim,
                                               const std::vector<std::string>& caixas,
                                               const std::vector<std::string>& planos, const SessionUser& user,
@@ -59,8 +68,12 @@ std::vector<RawStatement> tracedStatements(db::Connection& conn, const std::func
     char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
     if (sql) {
       std::string text = sql;
-      // Transaction control is no work of the statements.
-      if (!text.starts_with("BEGIN") && !text.starts_with("COMMIT") && !text.starts_with("ROLLBACK"))
+      // Transaction control is no work of the statements; nor are the
+      // statements SQLite runs inside them: a trigger's, written as a "--"
+      // comment, and the full-text module's own over its tables ('main'.'...'),
+      // which the statement that caused them runs again anyway.
+      const bool inner = text.starts_with("--") || text.find("'main'.") != std::string::npos;
+      if (!inner && !text.starts_with("BEGIN") && !text.starts_with("COMMIT") && !text.starts_with("ROLLBACK"))
         list->push_back({text, {}});
       sqlite3_free(sql);
     }

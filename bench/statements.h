@@ -18,6 +18,14 @@ namespace bench {
 std::vector<RawStatement> ledgerStatements(const FiltrosFluxo& filtros, const SessionUser& user,
                                            bool openingOnly = false, bool kept = true);
 
+// A ledger filter as the handlers pass it on: its texts marked for the
+// text index against the file, and the statements that marking ran.
+struct MarkedFilter {
+  FiltrosFluxo filtros;
+  std::vector<RawStatement> statements;
+};
+MarkedFilter markTextIndex(const std::string& file, const FiltrosFluxo& filtros);
+
 // What GetDashboardData runs for a period, in its order.
 std::vector<RawStatement> dashboardStatements(const std::string& dataIni, const std::string& dataFim,
                                               const std::vector<std::string>& caixas,

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "db/entry_text_index.h"
+
 namespace db {
 namespace {
 
@@ -46,7 +48,7 @@ Result<> createEntryIndexes(Connection& conn) {
   for (const auto& ddl : kIndexes) {
     if (auto r = conn.exec(ddl); !r) return wrap("erro criando índice", r.error());
   }
-  return {};
+  return createEntryTextIndex(conn);
 }
 
 void normaliseEntries(Connection& conn) {

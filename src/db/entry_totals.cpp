@@ -232,6 +232,12 @@ Result<> createEntryTotals(Connection& conn) {
   });
 }
 
+bool isEntryTotalsTable(std::string_view table) {
+  for (const auto& t : kTables)
+    if (table == t.name) return true;
+  return false;
+}
+
 Result<> rebuildEntryTotals(Connection& conn) { return refill(conn); }
 
 Result<bool> entryTotalsInStep(Connection& conn) {

@@ -19,6 +19,7 @@
 // unknown form, a code that is not a whole number) is only counted in
 // `irregulares`; while any such entry exists, readers use the entries instead.
 #include <string>
+#include <string_view>
 
 #include "core/result.h"
 #include "db/sqlite.h"
@@ -29,6 +30,9 @@ namespace db {
 // that lacked the tables or any trigger has its totals filled from the entries
 // in the same transaction (writes may have happened without the triggers).
 Result<> createEntryTotals(Connection& conn);
+
+// True for the tables of kept totals: derived from the entries, no records.
+bool isEntryTotalsTable(std::string_view table);
 
 // Recomputes both tables from the entries.
 Result<> rebuildEntryTotals(Connection& conn);

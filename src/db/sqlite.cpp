@@ -95,8 +95,8 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::string& path) {
   std::unique_ptr<Connection> conn(new Connection(raw));
   sqlite3_busy_timeout(raw, 10000);
   // The pragmas read the file header, so a file that is not a database fails here.
-  // Recursive triggers make a row that INSERT OR REPLACE replaces fire its
-  // delete trigger, so the entries' kept totals see it go.
+  // recursive_triggers: a REPLACE that removes a row fires that row's delete
+  // triggers, so what triggers keep beside the entries loses the row too.
   if (auto r = conn->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA recursive_triggers=ON;"); !r)
     return std::unexpected(r.error());
   return conn;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/strings.h"
+#include "db/entry_text_index.h"
 #include "db/entry_totals.h"
 #include "i18n/dictionary.h"
 #include "import/import_refusal.h"
@@ -229,7 +230,8 @@ Result<std::int64_t> ImportTableRows(db::Connection& conn, const std::string& ta
     if (auto r = db::suspendEntryTotals(conn); !r) return wrap(say("imp_insert_failed"), r.error());
   }
   if (replace) {
-    if (auto r = conn.exec("DELETE FROM " + quoted(name)); !r) {
+    // The entries go with their text index in one step rather than one by one.
+    if (auto r = name == "fluxo" ? db::deleteAllEntries(conn) : conn.exec("DELETE FROM " + quoted(name)); !r) {
       return wrap(say("imp_clear_failed", {{"table", name}}), r.error());
     }
   }

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/strings.h"
+#include "db/entry_text_index.h"
 #include "maintenance/backup_files.h"
 #include "maintenance/backup_repository.h"
 
@@ -73,7 +74,12 @@ std::vector<TableDef> tableDefs(sqlite3* old) {
   while (q && sqlite3_step(q.st) == SQLITE_ROW) {
     auto sql = sqlite3_column_text(q.st, 0);
     auto name = sqlite3_column_text(q.st, 1);
-    if (sql && name) defs.push_back({reinterpret_cast<const char*>(sql), reinterpret_cast<const char*>(name)});
+    if (!sql || !name) continue;
+    // The text index is derived from the entries: the new file is opened like
+    // any other and builds it afresh, and its internal tables cannot be
+    // created by hand beside it anyway.
+    if (db::isEntryTextIndexTable(reinterpret_cast<const char*>(name))) continue;
+    defs.push_back({reinterpret_cast<const char*>(sql), reinterpret_cast<const char*>(name)});
   }
   return defs;
 }

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "core/strings.h"
+#include "db/entry_text_index.h"
+#include "db/entry_totals.h"
 #include "i18n/format.h"
 #include "maintenance/backup_files.h"
 #include "maintenance/backup_repository.h"
@@ -43,7 +45,9 @@ DiagnosticsData BackupRepository::GetDiagnostics(const std::string& lang) {
     (void)conn.query("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name;", {},
                      [&](db::Statement& st) { return tables.push_back(st.getText(0)), true; });
     for (const auto& table : tables) {
-      if (table == "planosubcontas") continue;
+      // The text index's tables and the kept totals are derived from the
+      // entries, not records.
+      if (table == "planosubcontas" || db::isEntryTextIndexTable(table) || db::isEntryTotalsTable(table)) continue;
       // The name comes from the file's own catalogue, quoted as an identifier.
       auto n = conn.scalar("SELECT COUNT(*) FROM \"" + str::replaceAll(table, "\"", "\"\"") + "\"");
       d.TableCounts[table] = n && *n ? db::asInt(**n) : 0;

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/password.h"
+#include "db/entry_text_index.h"
 #include "db/entry_totals.h"
 #include "maintenance/limpeza_data.h"
 
@@ -33,7 +34,9 @@ struct Hashes {
 
 Result<> emptyTables(Connection& conn) {
   for (const char* table : kTables) {
-    if (auto r = conn.execute(std::string("DELETE FROM ") + table); !r)
+    // The entries go with their text index in one step rather than one by one.
+    auto r = std::string(table) == "fluxo" ? db::deleteAllEntries(conn) : conn.exec(std::string("DELETE FROM ") + table);
+    if (!r)
       return wrap(std::string("falha ao limpar tabela ") + table, r.error());
   }
   return {};

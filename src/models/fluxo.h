@@ -79,6 +79,14 @@ struct FiltrosFluxo {
   std::string Texto;
   std::string ValorDe, ValorAte;
   std::optional<double> ValorMin, ValorMax;
+
+  // Which of the three texts the trigram index of the entries' texts is to
+  // narrow (fluxo_text_selectivity.h sets them when it finds few candidates:
+  // for a text most entries hold, reading them by number costs more than the
+  // plain scan). The listing is the same either way; only its plan changes.
+  bool HistoricoPeloIndice = false;
+  bool DocumentoPeloIndice = false;
+  bool TextoPeloIndice = false;
 };
 
 struct Totais {

@@ -5,6 +5,7 @@
 #include <fmt/core.h>
 
 #include "core/strings.h"
+#include "repository/fluxo_text_match.h"
 
 namespace {
 
@@ -21,18 +22,30 @@ std::string dayBefore(std::string_view date) {
                      static_cast<unsigned>(prev.day()));
 }
 
+// Limits the entries to the text index's candidates for a query, when there
+// is one. The condition beside it still decides which entries pass.
+void addTextCandidates(WhereClause& w, const std::optional<std::string>& query) {
+  if (!query) return;
+  w.Conditions.emplace_back(fluxo_text_match::kCondition);
+  w.Args.emplace_back(*query);
+}
+
 // "(f.col LIKE ?)" or its inverse, which also keeps entries without a value.
-void addLike(WhereClause& w, const char* column, const std::string& text, bool notLike) {
+// The inverse passes most entries: the index has nothing to offer it.
+// indexColumn names the same text in the index; byIndex asks for its candidates.
+void addLike(WhereClause& w, const char* column, const char* indexColumn, const std::string& text, bool notLike,
+             bool byIndex) {
   if (text.empty()) return;
   if (notLike) w.Conditions.push_back(fmt::format("({0} NOT LIKE ? OR {0} IS NULL)", column));
   else w.Conditions.push_back(fmt::format("{} LIKE ?", column));
   // Not escaped on purpose: % and _ typed by the user act as wildcards.
   w.Args.emplace_back("%" + text + "%");
+  if (byIndex && !notLike) addTextCandidates(w, fluxo_text_match::forLike(indexColumn, text));
 }
 
 // The search text, found literally (its % and _ are plain characters) in any
 // of the entry's text fields.
-void addSearchText(WhereClause& w, const std::string& text) {
+void addSearchText(WhereClause& w, const std::string& text, bool byIndex) {
   if (text.empty()) return;
   std::string pattern = "%";
   for (char c : text) {
@@ -43,6 +56,7 @@ void addSearchText(WhereClause& w, const std::string& text) {
   w.Conditions.emplace_back(
       "(f.historico LIKE ? ESCAPE '\\' OR f.numerodocumento LIKE ? ESCAPE '\\' OR f.observacao LIKE ? ESCAPE '\\')");
   for (int i = 0; i < 3; ++i) w.Args.emplace_back(pattern);
+  if (byIndex) addTextCandidates(w, fluxo_text_match::forLiteral(text));
 }
 
 // An entry's amount is its money in, or its money out when it has none;
@@ -221,12 +235,12 @@ WhereClause buildWhereClause(bool balanceMode, const FiltrosFluxo& f, const Sess
   if (!user.isAdmin()) {
     w.Conditions.emplace_back(openBoxCondition("f.codigocontas"));
   }
-  addLike(w, "f.numerodocumento", f.Documento, f.DocumentoNotLike);
-  addLike(w, "f.historico", f.Historico, f.HistoricoNotLike);
+  addLike(w, "f.numerodocumento", "numerodocumento", f.Documento, f.DocumentoNotLike, f.DocumentoPeloIndice);
+  addLike(w, "f.historico", "historico", f.Historico, f.HistoricoNotLike, f.HistoricoPeloIndice);
   if (f.Situacao == "baixados") w.Conditions.emplace_back("f.confirmacao = 1");
   else if (f.Situacao == "abertos") w.Conditions.emplace_back("(f.confirmacao = 0 OR f.confirmacao IS NULL)");
   addDates(w, balanceMode, f);
-  addSearchText(w, f.Texto);
+  addSearchText(w, f.Texto, f.TextoPeloIndice);
   addAmount(w, f.ValorMin, f.ValorMax);
   addIn(w, "f.codigocontas", f.Caixas);
   addIn(w, "f.codigoplanodecontas", f.PlanosContas);

@@ -55,8 +55,12 @@ TEST(Startup, NewFileGetsTheSchemaAndASecondStartChangesNothing) {
   EXPECT_EQ(tables, (std::vector<std::string>{"fluxo", "planodecontas", "planosubcontas", "contas", "usuarios",
                                               "programacao", "programacao_item", "configuracoes",
                                               "sessoes_encerradas", "arquivos_gerados", "extrato_mapeamento",
-                                              "recorrencias", "recorrencias_geradas", "fluxo_totais_caixa",
-                                              "fluxo_totais_plano"}));
+                                              "recorrencias", "recorrencias_geradas",
+                                              // The text index of the entries and the tables FTS5 keeps for it.
+                                              "fluxo_texto", "fluxo_texto_data", "fluxo_texto_idx",
+                                              "fluxo_texto_docsize", "fluxo_texto_config",
+                                              // The entries' kept totals.
+                                              "fluxo_totais_caixa", "fluxo_totais_plano"}));
   EXPECT_EQ(column(*c, "PRAGMA journal_mode").front(), "wal");
   c.reset();
   auto before = snapshot(dir / "varlo.sqlite");

@@ -169,7 +169,14 @@ TEST_F(Diagnostics, RebuildKeepsEveryRowIndexAndKeyCounter) {
   EXPECT_EQ(text("SELECT seq FROM sqlite_sequence WHERE name = 'fluxo'"), seq);
   EXPECT_EQ(text("SELECT quote(dados) || typeof(valor) FROM anexos WHERE id = 1"), "X'00FF10'real");
   EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_teste_historico'"), 1);
+  // The text index is built afresh in the new file and kept by its triggers.
+  const std::string indexed = "SELECT COUNT(*) FROM fluxo_texto WHERE fluxo_texto MATCH '\"lançamento\"'";
+  const std::string stored = "SELECT COUNT(*) FROM fluxo WHERE historico LIKE 'lançamento %'";
+  EXPECT_GT(count(stored), 0);
+  EXPECT_EQ(count(indexed), count(stored));
   addEntries(1);
+  EXPECT_EQ(count(indexed), count(stored));
+  exec("INSERT INTO fluxo_texto (fluxo_texto, rank) VALUES ('integrity-check', 1)");
   EXPECT_EQ(text("SELECT MAX(codigofluxo) FROM fluxo"), std::to_string(std::stoll(seq) + 1));
   for (const auto& e : fs::directory_iterator(dir_))
     EXPECT_EQ(e.path().filename().string().find("varlo_rebuild_"), std::string::npos) << e.path();

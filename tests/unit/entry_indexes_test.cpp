@@ -52,6 +52,9 @@ constexpr const char* kUncleanRows =
     "SELECT COUNT(*) FROM fluxo WHERE valorentrada IS NULL OR codigocontas IS NULL OR historico IS NULL OR "
     "excluido = ''";
 
+// The old file's sale as the text index finds it.
+constexpr const char* kIndexedSales = "SELECT COUNT(*) FROM fluxo_texto WHERE fluxo_texto MATCH 'historico : \"venda\"'";
+
 class EntryIndexes : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = testing_support::makeTempFolder("indexes"); }
@@ -66,6 +69,7 @@ TEST_F(EntryIndexes, AFileFromBeforeGetsThemAtStartAndKeepsItsRows) {
     auto handle = db::InitDB(file.string(), "");
     ASSERT_TRUE(handle) << handle.error().message;
     EXPECT_EQ(count(**handle, kIndexCount), 3) << "start " << start;
+    EXPECT_EQ(count(**handle, kIndexedSales), 1) << "start " << start;
     EXPECT_EQ(count(**handle, kOldRows), 2);
     EXPECT_EQ(count(**handle, kUncleanRows), 0);
     EXPECT_EQ(count(**handle, "SELECT COUNT(*) FROM fluxo INDEXED BY fluxo_a_normalizar WHERE valorentrada IS NULL OR "
@@ -111,6 +115,7 @@ TEST_F(EntryIndexes, ARestoredFileFromBeforeGetsThem) {
   EXPECT_EQ(count(**handle, kIndexCount), 3);
   EXPECT_EQ(count(**handle, kOldRows), 2);
   EXPECT_EQ(count(**handle, kUncleanRows), 0);
+  EXPECT_EQ(count(**handle, kIndexedSales), 1);
   // The entries' kept totals arrive with it, filled from its entries.
   EXPECT_EQ(count(**handle, "SELECT SUM(quantidade) FROM fluxo_totais_caixa"),
             count(**handle, "SELECT COUNT(*) FROM fluxo"));

@@ -172,6 +172,8 @@ TEST_F(ImportEngineTest, AppendAndReplaceTreatKnownKeysPerTable) {
                    " AS t FROM " + c.table + " ORDER BY k)"),
               c.expected)
         << c.what;
+    // The text index follows every row the import removed, replaced or added.
+    if (std::string(c.table) == "fluxo") exec("INSERT INTO fluxo_texto (fluxo_texto, rank) VALUES ('integrity-check', 1)");
   }
 }
 

@@ -91,6 +91,10 @@ TEST_F(LimpezaRepositoryTest, CleanupLeavesTheMinimalSetInEachLanguage) {
     EXPECT_GT(r->TamanhoDepois, 0);
 
     EXPECT_EQ(count("SELECT COUNT(*) FROM fluxo"), 0);
+    // The text index went with the entries, and its trigger came back.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fluxo_texto_docsize"), 0);
+    exec("INSERT INTO fluxo_texto (fluxo_texto, rank) VALUES ('integrity-check', 1)");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'fluxo_texto_exclui'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM contas"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM contas WHERE administrador = 0"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM planodecontas"), 13);

@@ -4,6 +4,7 @@
 #include "http/helpers.h"
 #include "i18n/dictionary.h"
 #include "reports/ledger_export.h"
+#include "repository/fluxo_text_selectivity.h"
 #include "server/actions/file_download.h"
 #include "server/handlers/handlers.h"
 #include "server/server.h"
@@ -16,11 +17,12 @@ void handleExportarFluxo(RequestContext& ctx) {
     http::sendRaw(ctx.res, 400, i18n::T(lang, "export_unknown_format"), "text/plain; charset=utf-8");
     return;
   }
-  const auto filtros = ledger_filter::parse(http::fields(ctx.req, {http::Part::Query}), lang);
+  auto filtros = ledger_filter::parse(http::fields(ctx.req, {http::Part::Query}), lang);
   if (!filtros) {
     http::sendRaw(ctx.res, 400, filtros.error().message, "text/plain; charset=utf-8");
     return;
   }
+  fluxo_text_selectivity::mark(*ctx.server.Database, *filtros);
   auto exported = reports::exportLedger(ctx.server.FluxoRepo, *filtros, ctx.user, lang,
                                         formato == "csv" ? reports::LedgerFormat::Csv : reports::LedgerFormat::Xlsx);
   if (!exported) {

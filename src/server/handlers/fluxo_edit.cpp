@@ -12,6 +12,7 @@
 #include "server/handlers/handlers.h"
 #include "http/helpers.h"
 #include "repository/fluxo_queries.h"
+#include "repository/fluxo_text_selectivity.h"
 #include "server/views/ledger_filter.h"
 #include "server/server.h"
 
@@ -85,6 +86,7 @@ nlohmann::ordered_json whereShown(RequestContext& ctx, const std::string& locati
   const auto pairs = http::parseQuery(q == std::string::npos ? "" : std::string_view(location).substr(q + 1));
   auto filtros = ledger_filter::parse(Fields(pairs), i18n::NormalizeLang(ctx.user.Lang));
   if (!filtros) return out;
+  fluxo_text_selectivity::mark(*ctx.server.Database, *filtros);
   auto position = ctx.server.FluxoRepo.PositionInListing(*filtros, ctx.user, numero);
   if (!position) return out;
   out["inFilter"] = position->has_value();

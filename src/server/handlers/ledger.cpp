@@ -10,6 +10,7 @@
 #include "server/server.h"
 #include "server/views/index_view.h"
 #include "repository/saldos_caixas_repository.h"
+#include "repository/fluxo_text_selectivity.h"
 #include "server/views/destacar_linhas.h"
 
 namespace {
@@ -50,6 +51,7 @@ void handleIndex(RequestContext& ctx) {
     return;
   }
 
+  fluxo_text_selectivity::mark(*ctx.server.Database, page.Filtros);
   auto fluxos = ctx.server.FluxoRepo.GetFluxos(page.Filtros, user);
   if (!fluxos) {
     http::sendRaw(ctx.res, 500, i18n::T(page.Lang, "ledger_load_error", {{"msg", fluxos.error().message}}),
