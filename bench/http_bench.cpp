@@ -10,8 +10,8 @@
 //
 // --exe names another build of the program to serve the same requests;
 // --without-indexes=1 hands it the file without the entries' indexes, and
-// --without-totals=1 without the entries' kept totals and their triggers, as
-// a build from before them would have it.
+// --without-totals=1 without the entries' kept totals and text index and
+// their triggers, as a build from before them would have it.
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>

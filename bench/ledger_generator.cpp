@@ -143,7 +143,9 @@ Result<> dropEntryTotals(const std::string& path) {
   if (!conn) return std::unexpected(conn.error());
   for (const char* ddl : {"DROP TRIGGER IF EXISTS fluxo_totais_inclusao", "DROP TRIGGER IF EXISTS fluxo_totais_exclusao",
                           "DROP TRIGGER IF EXISTS fluxo_totais_alteracao", "DROP TABLE IF EXISTS fluxo_totais_caixa",
-                          "DROP TABLE IF EXISTS fluxo_totais_plano"})
+                          "DROP TABLE IF EXISTS fluxo_totais_plano", "DROP TRIGGER IF EXISTS fluxo_texto_inclui",
+                          "DROP TRIGGER IF EXISTS fluxo_texto_exclui", "DROP TRIGGER IF EXISTS fluxo_texto_altera",
+                          "DROP TABLE IF EXISTS fluxo_texto"})
     if (auto d = (*conn)->exec(ddl); !d) return d;
   return {};
 }

@@ -14,8 +14,8 @@ Result<> generateLedger(const std::string& path, std::int64_t entries);
 // Drops every index of the entries table (what a file written before them
 // looked like).
 Result<> dropEntryIndexes(const std::string& path);
-// Drops the entries' kept totals and their triggers (what a file written
-// before them looked like, for timing an older build).
+// Drops the entries' kept totals and text index with their triggers (what a
+// file written before them looked like, for timing an older build).
 Result<> dropEntryTotals(const std::string& path);
 
 // The two accounts the end-to-end benchmarks log in with, both with this

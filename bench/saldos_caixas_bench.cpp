@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
               // The generated ledger is one the kept totals hold: the program reads them.
               .raw = {caixas(*u),
                       {"SELECT EXISTS (SELECT 1 FROM fluxo_totais_caixa WHERE irregulares <> 0)", {}},
-                      {saldos_sql::porCaixaKept(u->isAdmin()), saldos_sql::porCaixaArgs(datas)}},
+                      {saldos_sql::porCaixaKept(u->isAdmin()), saldos_sql::porCaixaKeptArgs(datas)}},
               .countLabel = "boxes"});
     }
   }

@@ -38,21 +38,20 @@ std::string porCaixa(bool admin) {
 }
 
 std::string porCaixaKept(bool admin) {
-  // The same sums from the kept totals (whole cents; the same rows as above),
-  // which keep the due date of open entries: the overdue count too.
+  // The kept totals (whole cents), one row each, with SQLite's reading of
+  // each bound beside it: the repository adds them up per box. Grouping here
+  // would sort every row first, which costs more than the sums themselves.
   std::string where = "f.excluido = 'N'";
   if (!admin) where += " AND " + openBoxCondition("f.codigocontas");
   return fmt::format(
-      "SELECT f.codigocontas, "
-      "COALESCE(SUM(CASE WHEN f.datamovimento <= ? THEN f.entradas END), 0) / 100.0, "
-      "COALESCE(SUM(CASE WHEN f.datamovimento <= ? THEN f.saidas END), 0) / 100.0, "
-      "COALESCE(SUM(CASE WHEN ? = '' OR f.datamovimento <= ? THEN f.entradas END), 0) / 100.0, "
-      "COALESCE(SUM(CASE WHEN ? = '' OR f.datamovimento <= ? THEN f.saidas END), 0) / 100.0, "
-      "COALESCE(SUM(CASE WHEN {0} THEN f.entradas END), 0) / 100.0, "
-      "COALESCE(SUM(CASE WHEN {0} THEN f.saidas END), 0) / 100.0, "
-      "COALESCE(SUM(CASE WHEN {1} THEN f.quantidade ELSE 0 END), 0) "
-      "FROM fluxo_totais_caixa f WHERE {2} GROUP BY f.codigocontas",
+      "SELECT f.codigocontas, f.datamovimento <= ?, (? = '' OR f.datamovimento <= ?), {0}, {1}, f.quantidade, "
+      "f.entradas, f.saidas FROM fluxo_totais_caixa f WHERE {2}",
       kAberto, vencidoCondition(), where);
+}
+
+db::Params porCaixaKeptArgs(const SaldosCaixasDatas& d) {
+  const std::string fim = d.FimPeriodo.empty() ? "" : d.FimPeriodo + " 23:59:59";
+  return {d.Hoje + " 23:59:59", fim, fim, d.Hoje};
 }
 
 db::Params porCaixaArgs(const SaldosCaixasDatas& d) {

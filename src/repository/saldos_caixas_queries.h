@@ -13,8 +13,12 @@ namespace saldos_sql {
 // income and expense up to today, income and expense up to the period's end,
 // open income, open expense, and the number of overdue entries.
 std::string porCaixa(bool admin);
-// The same rows, with the sums read from the kept totals; the same arguments.
+// The rows of the kept totals the same sums come from: box code, up to today
+// (0/1), up to the period's end, open, overdue, entries, income and expense
+// in cents; the repository adds them up. Its arguments come from
+// porCaixaKeptArgs.
 std::string porCaixaKept(bool admin);
+db::Params porCaixaKeptArgs(const SaldosCaixasDatas& datas);
 db::Params porCaixaArgs(const SaldosCaixasDatas& datas);
 
 // The rule for an overdue entry over the entries table (alias f), with one

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/entry_text_index.h"
+#include "db/entry_totals.h"
 #include "db/init.h"
 #include "fluxo_test_db.h"
 #include "repository/fluxo_text_match.h"
@@ -253,6 +254,16 @@ TEST_F(FluxoTextIndex, FilteredLedgerIsThePlainLikeOnesBeforeAndAfterWrites) {
   otherProgram("REPLACE INTO fluxo (codigofluxo, codigocontas, datamovimento, historico, numerodocumento, observacao, "
                "valorentrada, valorsaida, excluido) VALUES (42, 1, '2024-02-11 00:00:00', 'Trocada por fora', 'NF-8', "
                "'nota', 0, 6, 'N')");
+  // The entries' kept totals count the replaced row twice until the check
+  // the program runs after start and once a day finds them out of step and
+  // rebuilds them; here it runs at once.
+  {
+    auto lease = db_->acquire();
+    ASSERT_TRUE(lease);
+    auto repaired = db::repairEntryTotals(**lease);
+    ASSERT_TRUE(repaired) << repaired.error().message;
+    EXPECT_TRUE(*repaired);
+  }
   expectSameAsPlainLike();
 }
 
