@@ -101,4 +101,12 @@ void appendEscaped(std::string& out, std::string_view text) {
   }
 }
 
+void appendSafeEscaped(std::string& out, std::string_view text) {
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) return appendEscaped(out, xmlSafeText(text));
+  }
+  appendEscaped(out, text);
+}
+
 }  // namespace xlsx
