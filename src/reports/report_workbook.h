@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "core/clock.h"
+#include "core/scratch_file.h"
 #include "db/sqlite.h"
 #include "reports/output_folder.h"
 #include "reports/reports.h"
-#include "core/scratch_file.h"
 #include "xlsx/sheet_stream.h"
 
 namespace reports {
