@@ -35,6 +35,19 @@ Result<> writeAtomically(const std::string& path, std::string_view data, mode_t 
   return {};
 }
 
+Result<> writeAtomicallyThrough(const std::string& path, mode_t mode,
+                                const std::function<Result<>(const std::string& tempPath)>& write) {
+  std::string tmp = path + ".tmp-XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return fail(ErrorKind::Storage, "não foi possível gravar " + path + ": " + ::strerror(errno));
+  ::close(fd);
+  Result<> written = write(tmp);
+  if (written && (::chmod(tmp.c_str(), mode) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0))
+    written = fail(ErrorKind::Storage, "não foi possível gravar " + path + ": " + ::strerror(errno));
+  if (!written) ::unlink(tmp.c_str());
+  return written;
+}
+
 Result<> ensureFolder(const std::string& path, mode_t mode) {
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -33,6 +33,18 @@ ScratchFile ScratchFile::adopt(int fd, std::uint64_t size) {
   return f;
 }
 
+Result<ScratchFile> ScratchFile::openFinished(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(ErrorKind::Storage, "falha ao abrir " + path + ": " + std::strerror(errno));
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size < 0 || ::lseek(fd, 0, SEEK_SET) < 0) {
+    const int err = errno;
+    ::close(fd);
+    return fail(ErrorKind::Storage, "falha ao ler " + path + ": " + std::strerror(err));
+  }
+  return adopt(fd, static_cast<std::uint64_t>(size));
+}
+
 std::string scratchPath(std::string_view prefix) {
   std::string path = tempFolder() + "/" + std::string(prefix) + "-XXXXXX";
   int fd = ::mkostemp(path.data(), O_CLOEXEC);

@@ -14,6 +14,10 @@ class ScratchFile {
   static Result<ScratchFile> create();
   // Takes over an open descriptor whose file has no name any more.
   static ScratchFile adopt(int fd, std::uint64_t size);
+  // The finished file at path, opened for reading: one that is no longer
+  // written (a copy kept in a folder), held open so that it can be sent
+  // whatever happens to its name meanwhile.
+  static Result<ScratchFile> openFinished(const std::string& path);
 
   ScratchFile() = default;
   ScratchFile(ScratchFile&& other) noexcept;

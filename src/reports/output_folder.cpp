@@ -28,4 +28,13 @@ Result<std::string> save(const std::string& name, std::string_view data, const s
   return path;
 }
 
+Result<std::string> saveThrough(const std::string& name,
+                                const std::function<Result<>(const std::string& path)>& write,
+                                const std::string& folder) {
+  if (auto r = files::ensureFolder(folder, 0775); !r) return std::unexpected(r.error());
+  std::string path = folder + "/" + unguessable(name);
+  if (auto r = files::writeAtomicallyThrough(path, 0644, write); !r) return std::unexpected(r.error());
+  return path;
+}
+
 }  // namespace output_folder

@@ -1,6 +1,7 @@
 #pragma once
 // The folder "saida" of the working directory, where every workbook a report
 // produces is kept (and served under /saida/).
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,12 @@ std::string unguessable(std::string_view name);
 // user's reports are never found by guessing a title and a time. Returns the
 // path written ("saida/<name>_<token>.xlsx").
 Result<std::string> save(const std::string& name, std::string_view data, const std::string& folder = kFolder);
+
+// The same for a file too large to hold in memory: write creates it at the
+// path it is given (a temporary name beside the final one, which appears only
+// once write has succeeded).
+Result<std::string> saveThrough(const std::string& name,
+                                const std::function<Result<>(const std::string& path)>& write,
+                                const std::string& folder = kFolder);
 
 }  // namespace output_folder

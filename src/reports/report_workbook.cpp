@@ -42,13 +42,13 @@ std::string workbookSavedName(std::string_view fileTitle, clock_text::TimePoint 
   return fmt::format("{}_{}.xlsx", fileTitle, output_folder::stamp(when));
 }
 
-ReportWorkbook buildReportWorkbook(db::Connection& conn, const ReportInput& in, std::string_view tipo,
-                                   clock_text::TimePoint now) {
+Result<ReportWorkbook> buildReportWorkbook(db::Connection& conn, const ReportInput& in, std::string_view tipo,
+                                           clock_text::TimePoint now) {
   const auto lang = in.lang;
-  ReportWorkbook out{xlsx::Workbook::create(), T(lang, workbookTitleKey(tipo)), std::nullopt};
-  const std::string name = workbookSheetName(lang);
-  (void)out.workbook.renameSheet("Sheet1", name);
-  ReportSheet sheet(out.workbook, name);
+  auto stream = xlsx::SheetStream::start(xlsx::SheetLayout{.name = workbookSheetName(lang), .landscape = false});
+  if (!stream) return std::unexpected(stream.error());
+  ReportWorkbook out{std::move(*stream), T(lang, workbookTitleKey(tipo)), std::nullopt};
+  ReportSheet sheet(out.sheet);
   sheet.text(1, 1, out.title);
   sheet.text(1, 2, fmt::format("{} | {}: {}", T(lang, "app_title"), T(lang, "col_created_at"),
                                i18n::FormatDate(lang, clock_text::format(now), true)));
@@ -67,19 +67,36 @@ ReportWorkbook buildReportWorkbook(db::Connection& conn, const ReportInput& in, 
   return out;
 }
 
+Result<ReportExport> saveReportWorkbook(ReportWorkbook built, clock_text::TimePoint now, const std::string& folder) {
+  if (built.queryError) logging::line("exportação para Excel incompleta: " + built.queryError->message);
+  const std::string fileTitle = workbookFileTitle(built.title);
+  ReportExport out{{}, workbookDownloadName(fileTitle, now), {}};
+  // The download is read from the saved copy, so the workbook is written once.
+  auto saved = output_folder::saveThrough(workbookSavedName(fileTitle, now),
+                                          [&](const std::string& path) { return built.sheet.finishAt(path); }, folder);
+  if (!saved) {
+    logging::line("falha ao salvar a cópia do relatório: " + saved.error().message);
+  } else {
+    out.savedPath = *saved;
+    auto file = ScratchFile::openFinished(*saved);
+    if (file) {
+      out.file = std::move(*file);
+      return out;
+    }
+    logging::line("falha ao abrir a cópia do relatório: " + file.error().message);
+  }
+  // Without a copy to read from, the download is packed apart.
+  auto file = built.sheet.finish();
+  if (!file) return std::unexpected(file.error());
+  out.file = std::move(*file);
+  return out;
+}
+
 Result<ReportExport> exportRelatorioExcel(db::Connection& conn, const ReportInput& in, std::string_view tipo,
                                           clock_text::TimePoint now, const std::string& folder) {
-  ReportWorkbook built = buildReportWorkbook(conn, in, tipo, now);
-  if (built.queryError) logging::line("exportação para Excel incompleta: " + built.queryError->message);
-  auto bytes = built.workbook.bytes();
-  if (!bytes) return std::unexpected(bytes.error());
-  const std::string fileTitle = workbookFileTitle(built.title);
-  ReportExport out{std::move(*bytes), workbookDownloadName(fileTitle, now), {}};
-  if (auto saved = output_folder::save(workbookSavedName(fileTitle, now), out.bytes, folder))
-    out.savedPath = *saved;
-  else
-    logging::line("falha ao salvar a cópia do relatório: " + saved.error().message);
-  return out;
+  auto built = buildReportWorkbook(conn, in, tipo, now);
+  if (!built) return std::unexpected(built.error());
+  return saveReportWorkbook(std::move(*built), now, folder);
 }
 
 }  // namespace reports

@@ -1,17 +1,19 @@
 #pragma once
-// A financial report as a workbook: one sheet without styling holding the
-// title, the creation time, the filters, the headings in row 5 and the rows of
-// the report from row 6, with the report's totals after them. The workbook is
-// built from the same query as the report's page.
+// A financial report as a workbook: one sheet holding the title, the creation
+// time, the filters, the headings in row 5 and the rows of the report from
+// row 6, with the report's totals after them; amounts and dates carry number
+// formats. The workbook is built from the same query as the report's page and
+// written row by row, so memory stays flat however many entries it lists.
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/clock.h"
+#include "core/scratch_file.h"
 #include "db/sqlite.h"
 #include "reports/output_folder.h"
 #include "reports/reports.h"
-#include "xlsx/workbook.h"
+#include "xlsx/sheet_stream.h"
 
 namespace reports {
 
@@ -29,31 +31,38 @@ std::string workbookDownloadName(std::string_view fileTitle, clock_text::TimePoi
 // "<file title>_<YYYYMMDD_HHMMSS>.xlsx", the name of the copy kept in saida.
 std::string workbookSavedName(std::string_view fileTitle, clock_text::TimePoint when);
 
-// The workbook of the report of type tipoRelatorio (as requested, "excel" or
-// unknown values giving the listing). A failing query ends the data where it
-// failed: the workbook keeps what was written so far, and the error is
-// returned beside it for the log.
+// The sheet of the report of type tipoRelatorio (as requested, "excel" or
+// unknown values giving the listing), its rows streamed into a temporary file
+// as the query yields them, not yet packed into a workbook. A failing query
+// ends the data where it failed: the sheet keeps what was written so far, and
+// the error is returned beside it for the log. Fails only when the temporary
+// file cannot be made.
 struct ReportWorkbook {
-  xlsx::Workbook workbook;
+  xlsx::SheetStream sheet;
   std::string title;  // the text of A1
   std::optional<Error> queryError;
 };
-ReportWorkbook buildReportWorkbook(db::Connection& conn, const ReportInput& in, std::string_view tipoRelatorio,
-                                   clock_text::TimePoint now);
+Result<ReportWorkbook> buildReportWorkbook(db::Connection& conn, const ReportInput& in, std::string_view tipoRelatorio,
+                                           clock_text::TimePoint now);
 
-// What an export produced: the bytes to send, the name to offer, and where
+// What an export produced: the workbook to send, the name to offer, and where
 // the copy was saved (empty when the save failed; a failed save does not stop
 // the download).
 struct ReportExport {
-  std::string bytes;
+  // The saved copy itself, held open; a temporary file when it could not be saved.
+  ScratchFile file;
   std::string downloadName;
   std::string savedPath;
 };
 
-// Builds the workbook and saves its copy in the output folder (by default
-// "saida" of the working directory, created with permission 0775 when
-// missing), replacing a file of the same name. Fails only when the workbook
-// cannot be turned into bytes.
+// Packs the workbook into its copy in the output folder (by default "saida"
+// of the working directory, created with permission 0775 when missing) and
+// opens that copy for the download. Fails only when the workbook can be
+// written neither there nor into a temporary file.
+Result<ReportExport> saveReportWorkbook(ReportWorkbook built, clock_text::TimePoint now,
+                                        const std::string& folder = output_folder::kFolder);
+
+// Both steps on one connection.
 Result<ReportExport> exportRelatorioExcel(db::Connection& conn, const ReportInput& in, std::string_view tipoRelatorio,
                                           clock_text::TimePoint now,
                                           const std::string& folder = output_folder::kFolder);

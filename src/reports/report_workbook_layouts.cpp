@@ -1,5 +1,6 @@
 #include "reports/report_workbook_layouts.h"
 
+#include <cassert>
 #include <cmath>
 #include <initializer_list>
 
@@ -9,26 +10,36 @@
 #include "i18n/dictionary.h"
 #include "i18n/format.h"
 #include "reports/report_queries.h"
-#include "xlsx/cell_ref.h"
+#include "xlsx/cell_styles.h"
 
 namespace reports {
 
 using i18n::T;
 
+bool ReportSheet::moveTo(std::uint32_t column, std::uint32_t row) {
+  if (row < sheet_.row() || (row == sheet_.row() && column <= sheet_.column())) {
+    assert(!"report cells out of reading order");
+    return false;
+  }
+  while (sheet_.row() < row) sheet_.endRow();
+  while (sheet_.column() + 1 < column) sheet_.empty();
+  return true;
+}
+
 void ReportSheet::text(std::uint32_t column, std::uint32_t row, std::string_view value) {
   // An empty text leaves the cell empty.
-  if (value.empty()) return;
-  (void)workbook_.setText(name_, xlsx::CellRef{column, row}, value);
+  if (value.empty() || !moveTo(column, row)) return;
+  sheet_.text(value);
 }
 
 void ReportSheet::number(std::uint32_t column, std::uint32_t row, double value) {
-  // Only a value that is not a finite number is refused; the cell stays empty.
-  (void)workbook_.setNumber(name_, xlsx::CellRef{column, row}, value, xlsx::CellStyle::Money);
+  // A value that is not a finite number leaves the cell empty.
+  if (moveTo(column, row)) sheet_.number(value, xlsx::CellStyle::Money);
 }
 
 void ReportSheet::date(std::uint32_t column, std::uint32_t row, const std::string& stored, std::string_view lang) {
   if (auto serial = xlsx::dateSerial(stored)) {
-    (void)workbook_.setNumber(name_, xlsx::CellRef{column, row}, std::floor(*serial), xlsx::CellStyle::Date);
+    if (moveTo(column, row)) sheet_.number(std::floor(*serial), xlsx::CellStyle::Date);
     return;
   }
   text(column, row, i18n::FormatDate(lang, stored, false));

@@ -10,14 +10,16 @@
 #include "core/result.h"
 #include "db/sqlite.h"
 #include "reports/reports.h"
-#include "xlsx/workbook.h"
+#include "xlsx/sheet_stream.h"
 
 namespace reports {
 
-// Cells of the report's sheet by column number (1 = A) and row number.
+// Cells of the report's sheet by column number (1 = A) and row number. The
+// sheet is streamed, so cells come in reading order (row by row, left to
+// right); the ones passed over stay empty.
 class ReportSheet {
  public:
-  ReportSheet(xlsx::Workbook& workbook, std::string name) : workbook_(workbook), name_(std::move(name)) {}
+  explicit ReportSheet(xlsx::SheetStream& sheet) : sheet_(sheet) {}
   void text(std::uint32_t column, std::uint32_t row, std::string_view value);
   // Every number of a report is an amount of money.
   void number(std::uint32_t column, std::uint32_t row, double value);
@@ -25,8 +27,10 @@ class ReportSheet {
   void date(std::uint32_t column, std::uint32_t row, const std::string& stored, std::string_view lang);
 
  private:
-  xlsx::Workbook& workbook_;
-  std::string name_;
+  // Passes over the cells before this one; false for a cell already behind.
+  bool moveTo(std::uint32_t column, std::uint32_t row);
+
+  xlsx::SheetStream& sheet_;
 };
 
 inline constexpr std::uint32_t kHeadingRow = 5;

@@ -1,32 +1,58 @@
 #include "xlsx/sheet_stream.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <iterator>
 
 #include "xlsx/blank_workbook.h"
 #include "xlsx/cell_ref.h"
+#include "xlsx/deflated_part.h"
 #include "xlsx/xml_part.h"
 
 namespace xlsx {
 namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
-constexpr zip_uint32_t kDeflateLevel = 6;
+// The fastest level: deflating is most of an export's time, and level 6
+// makes files only a fifth smaller at twice the cost.
+constexpr zip_uint32_t kDeflateLevel = 1;
 
-std::string sheetHead(const SheetLayout& layout) {
+// Room for the widest dimension a sheet can have; a narrower one is padded
+// with spaces after the element, which readers take as whitespace between
+// elements.
+constexpr std::string_view kDimensionOpen = "<dimension ref=\"";
+constexpr std::string_view kDimensionClose = "\"/>";
+constexpr std::size_t kDimensionRoom = kDimensionOpen.size() + std::string_view("A1:XFD1048576").size() +
+                                       kDimensionClose.size();
+
+std::string dimensionElement(std::uint32_t lastColumn, std::uint32_t lastRow) {
+  std::string out(kDimensionOpen);
+  char ref[16];
+  out += "A1";
+  if (lastColumn > 1 || lastRow > 1) out.append(":").append(CellRef{lastColumn, lastRow}.write(ref));
+  out += kDimensionClose;
+  if (out.size() < kDimensionRoom) out.resize(kDimensionRoom, ' ');
+  return out;
+}
+
+// The worksheet up to its first row; dimensionAt receives where the dimension
+// element starts.
+std::string sheetHead(const SheetLayout& layout, std::size_t& dimensionAt) {
   std::string out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+  dimensionAt = out.size();
+  out += dimensionElement(1, 1);
   out += "<sheetViews><sheetView workbookViewId=\"0\">";
   if (layout.freezeFirstRow)
     out += "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
            "<selection pane=\"bottomLeft\" activeCell=\"A2\" sqref=\"A2\"/>";
-  out += "</sheetView></sheetViews>";
+  out += "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
   if (!layout.columnWidths.empty()) {
     out += "<cols>";
     for (std::size_t i = 0; i < layout.columnWidths.size(); ++i)
@@ -65,19 +91,23 @@ bool addPart(zip_t* za, const char* name, zip_source_t* src, std::string& error)
 }  // namespace
 
 Result<SheetStream> SheetStream::start(SheetLayout layout) {
-  auto file = ScratchFile::create();
-  if (!file) return std::unexpected(file.error());
   SheetStream s;
   s.layout_ = std::move(layout);
-  s.sheet_ = std::move(*file);
-  s.buffer_ = sheetHead(s.layout_);
+  auto part = DeflatedPart::start(sheetHead(s.layout_, s.dimensionAt_), kDeflateLevel);
+  if (!part) return std::unexpected(part.error());
+  s.sheet_.emplace(std::move(*part));
   s.buffer_.reserve(kChunk + 4096);
   return s;
 }
 
 void SheetStream::beginCell(CellStyle style, const char* type) {
-  if (column_ == 0) buffer_ += fmt::format("<row r=\"{}\">", row_);
+  if (!rowOpen_) {
+    fmt::format_to(std::back_inserter(buffer_), "<row r=\"{}\">", row_);
+    rowOpen_ = true;
+  }
   ++column_;
+  lastRow_ = row_;
+  lastColumn_ = std::max(lastColumn_, column_);
   char ref[16];
   buffer_.append("<c r=\"").append(CellRef{column_, row_}.write(ref)).append("\"");
   if (style != CellStyle::Default) buffer_.append(" s=\"").append(std::to_string(styleIndex(style))).append("\"");
@@ -88,25 +118,28 @@ void SheetStream::beginCell(CellStyle style, const char* type) {
 void SheetStream::text(std::string_view value, CellStyle style) {
   if (value.empty()) return empty();
   beginCell(style, "inlineStr");
-  buffer_.append("<is><t xml:space=\"preserve\">");
-  appendEscaped(buffer_, xmlSafeText(value));
+  // Spreadsheet programs drop the spaces around a text unless told to keep
+  // them; the mark costs a fifth of a typical cell, so it goes only where
+  // there are such spaces.
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  buffer_.append(space(value.front()) || space(value.back()) ? "<is><t xml:space=\"preserve\">" : "<is><t>");
+  appendSafeEscaped(buffer_, value);
   buffer_.append("</t></is></c>");
 }
 
 void SheetStream::number(double value, CellStyle style) {
   if (!std::isfinite(value)) return empty();
   beginCell(style, "");
-  buffer_.append("<v>").append(fmt::format("{}", value)).append("</v></c>");
+  buffer_.append("<v>");
+  fmt::format_to(std::back_inserter(buffer_), "{}", value);
+  buffer_.append("</v></c>");
 }
 
-void SheetStream::empty() {
-  if (column_ == 0) buffer_ += fmt::format("<row r=\"{}\">", row_);
-  ++column_;
-}
+void SheetStream::empty() { ++column_; }
 
 void SheetStream::endRow() {
-  if (column_ == 0) buffer_ += fmt::format("<row r=\"{}\">", row_);
-  buffer_ += "</row>";
+  if (rowOpen_) buffer_ += "</row>";
+  rowOpen_ = false;
   ++row_;
   column_ = 0;
   flushIfFull();
@@ -114,28 +147,34 @@ void SheetStream::endRow() {
 
 void SheetStream::flushIfFull() {
   if (buffer_.size() < kChunk) return;
-  sheet_.write(buffer_);
-  buffer_.clear();
+  buffer_ = sheet_->write(std::move(buffer_));
 }
 
-Result<ScratchFile> SheetStream::finish() {
-  buffer_ += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-             "footer=\"0.3\"/><pageSetup orientation=\"landscape\"/></worksheet>";
-  sheet_.write(buffer_);
-  buffer_.clear();
-  buffer_.shrink_to_fit();
-  if (!sheet_.lastError().empty()) return fail(ErrorKind::Storage, "falha ao gravar a planilha: " + sheet_.lastError());
-
-  // The library writes archives only to a path: a fresh one in the temporary
-  // folder, opened and unlinked as soon as it is written.
-  const std::string path = scratchPath("varlo-xlsx");
-  if (path.empty()) return fail(ErrorKind::Storage, "falha ao criar arquivo temporário da planilha");
-  int zerr = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_TRUNCATE, &zerr);
-  if (!za) {
-    ::unlink(path.c_str());
-    return fail(ErrorKind::Storage, "falha ao criar a planilha");
+Result<> SheetStream::closeSheet() {
+  if (!closed_) {
+    closed_ = true;
+    if (rowOpen_) buffer_ += "</row>";
+    rowOpen_ = false;
+    buffer_ += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+               "footer=\"0.3\"/>";
+    if (layout_.landscape) buffer_ += "<pageSetup orientation=\"landscape\"/>";
+    buffer_ += "</worksheet>";
+    sheet_->write(std::move(buffer_));
+    buffer_ = std::string();
+    closeResult_ = sheet_->finish();
+    // A sheet past the rows a spreadsheet holds keeps the first cell as its
+    // dimension, a hint that readers may ignore.
+    const std::string dimension = dimensionElement(lastColumn_, lastRow_);
+    if (closeResult_ && dimension.size() == kDimensionRoom) closeResult_ = sheet_->rewriteHead(dimensionAt_, dimension);
   }
+  return closeResult_;
+}
+
+Result<> SheetStream::writePackage(const std::string& path) {
+  if (auto closed = closeSheet(); !closed) return closed;
+  int zerr = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
+  if (!za) return fail(ErrorKind::Storage, "falha ao criar a planilha");
   const ZipPackage blank = blankWorkbookPackage();
   const std::string workbook = workbookPart(layout_.name);
   std::string error;
@@ -147,24 +186,34 @@ Result<ScratchFile> SheetStream::finish() {
   const std::string_view styles = stylesPart();
   ok = ok && addPart(za, "xl/workbook.xml", zip_source_buffer(za, workbook.data(), workbook.size(), 0), error);
   ok = ok && addPart(za, "xl/styles.xml", zip_source_buffer(za, styles.data(), styles.size(), 0), error);
-  const std::string sheetPath = sheet_.procPath();
-  ok = ok && addPart(za, "xl/worksheets/sheet1.xml", zip_source_file(za, sheetPath.c_str(), 0, -1), error);
+  ok = ok && sheet_->addTo(za, "xl/worksheets/sheet1.xml", error);
   if (ok && zip_close(za) < 0) {
     error = zip_strerror(za);
     ok = false;
   }
   if (!ok) {
     zip_discard(za);
-    ::unlink(path.c_str());
     return fail(ErrorKind::Storage, "falha ao criar a planilha: " + error);
   }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return {};
+}
+
+Result<> SheetStream::finishAt(const std::string& path) { return writePackage(path); }
+
+Result<ScratchFile> SheetStream::finish() {
+  if (auto closed = closeSheet(); !closed) return std::unexpected(closed.error());
+  // The library writes archives only to a path: a fresh one in the temporary
+  // folder, opened and unlinked as soon as it is written.
+  const std::string path = scratchPath("varlo-xlsx");
+  if (path.empty()) return fail(ErrorKind::Storage, "falha ao criar arquivo temporário da planilha");
+  if (auto written = writePackage(path); !written) {
+    ::unlink(path.c_str());
+    return std::unexpected(written.error());
+  }
+  auto file = ScratchFile::openFinished(path);
   ::unlink(path.c_str());
-  if (fd < 0) return fail(ErrorKind::Storage, "falha ao ler a planilha criada");
-  off_t size = ::lseek(fd, 0, SEEK_END);
-  ::lseek(fd, 0, SEEK_SET);
-  sheet_ = ScratchFile{};
-  return ScratchFile::adopt(fd, static_cast<std::uint64_t>(size));
+  if (!file) return std::unexpected(file.error());
+  return file;
 }
 
 }  // namespace xlsx

@@ -91,14 +91,46 @@ std::string xmlSafeText(std::string_view s) {
   return out;
 }
 
-void appendEscaped(std::string& out, std::string_view text) {
-  while (!text.empty()) {
-    auto special = text.find_first_of("&<>");
-    out.append(text.substr(0, special));
-    if (special == std::string_view::npos) return;
-    out.append(text[special] == '&' ? "&amp;" : text[special] == '<' ? "&lt;" : "&gt;");
-    text.remove_prefix(special + 1);
+namespace {
+
+const char* entityOf(char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return nullptr;
   }
+}
+
+}  // namespace
+
+void appendEscaped(std::string& out, std::string_view text) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (const char* entity = entityOf(text[i])) {
+      out.append(text.data() + from, i - from).append(entity);
+      from = i + 1;
+    }
+  }
+  out.append(text.data() + from, text.size() - from);
+}
+
+void appendSafeEscaped(std::string& out, std::string_view text) {
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (const char* entity = entityOf(text[i])) {
+      out.append(text.data() + from, i - from).append(entity);
+      from = i + 1;
+    } else if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
+      // Everything before was ASCII, so a character starts here; the rest
+      // goes through the cleaning.
+      out.append(text.data() + from, i - from);
+      appendEscaped(out, xmlSafeText(text.substr(i)));
+      return;
+    }
+  }
+  out.append(text.data() + from, text.size() - from);
 }
 
 }  // namespace xlsx

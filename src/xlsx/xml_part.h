@@ -35,4 +35,8 @@ std::string xmlSafeText(std::string_view text);
 // changed (pass it through xmlSafeText first).
 void appendEscaped(std::string& out, std::string_view text);
 
+// Both in one: any text as element content, copied once when it is plain
+// ASCII (as most cell texts are).
+void appendSafeEscaped(std::string& out, std::string_view text);
+
 }  // namespace xlsx

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "i18n/dictionary.h"
+#include "support/bulk_entries.h"
 #include "support/files.h"
 #include "support/raw_http.h"
 #include "support/server_database.h"
@@ -298,16 +299,7 @@ TEST_F(LedgerExportHttp, UnknownFormatIsRefused) {
 TEST_F(LedgerExportHttp, MemoryStaysFlatFromAHundredThousandToAMillionEntries) {
   if (!testing_support::kResidentMemoryMeasurable) GTEST_SKIP() << testing_support::kNoMemoryFigureUnderSanitizer;
 
-  auto fill = [&](int from, int to) {
-    ASSERT_TRUE(db_->exec(fmt::format(
-        "WITH RECURSIVE n(i) AS (SELECT {} UNION ALL SELECT i + 1 FROM n WHERE i < {})"
-        " INSERT INTO fluxo (codigofluxo, codigocontas, codigoplanodecontas, datamovimento, numerodocumento,"
-        " historico, valorentrada, valorsaida, dataocorrencia, confirmacao, usuario, datacadastro, excluido)"
-        " SELECT i, 1 + i % 2, 1 + i % 2, printf('20%02d-%02d-%02d 00:00:00', 10 + i % 15, 1 + i % 12, 1 + i % 28),"
-        " 'NF-' || i, 'Lançamento número ' || i, (i % 7) * 10.5, (i % 5) * 3.25, printf('2025-%02d-01', 1 + i % 12),"
-        " i % 2, 'maria', '2024-01-01 10:00:00', 'N' FROM n",
-        from, to)));
-  };
+  auto fill = [&](int from, int to) { ASSERT_TRUE(db_->exec(testing_support::bulkEntriesSql(from, to))); };
   auto exportBytes = [&](const std::string& formato) {
     std::uint64_t bytes = 0, lines = 0;
     // The workbook of a million entries is written whole before its first byte is sent.

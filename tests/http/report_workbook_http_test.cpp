@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "db/sqlite.h"
+#include "support/bulk_entries.h"
 #include "support/files.h"
 #include "support/http_server.h"
+#include "support/raw_http.h"
 #include "support/xlsx_reader.h"
 
 using testing_support::TestServer;
@@ -154,6 +156,42 @@ TEST_F(ReportWorkbookHttp, OpeningOnTheDesktopAnswersTheSameWorkbook) {
       << asked;
   EXPECT_TRUE(fs::exists(server_.dataDir / asked));
   EXPECT_NE(server_.stderrText().find("Arquivo aberto na área de trabalho: " + asked), std::string::npos);
+}
+
+// The server's memory does not grow with the length of a report's workbook:
+// the peak after exporting the listing of a million entries stays close to
+// the peak after a hundred thousand, while the workbook is ten times as large.
+TEST_F(ReportWorkbookHttp, MemoryStaysFlatFromAHundredThousandToAMillionEntries) {
+  if (!testing_support::kResidentMemoryMeasurable) GTEST_SKIP() << testing_support::kNoMemoryFigureUnderSanitizer;
+  auto conn = db::Connection::open((server_.dataDir / "varlo.sqlite").string());
+  ASSERT_TRUE(conn) << conn.error().message;
+  auto& db = *conn;
+  auto exportSize = [&] {
+    std::uint64_t bytes = 0;
+    auto client = server_.client();
+    client.set_read_timeout(600, 0);
+    auto r = client.Get("/relatorio_financeiro?tipo_relatorio=listagem&exportar_excel=1&situacao=todos",
+                        TestServer::adminHeaders(), [&](const char*, std::size_t n) {
+                          bytes += n;
+                          return true;
+                        });
+    EXPECT_TRUE(r && r->status == 200);
+    return bytes;
+  };
+  ASSERT_TRUE(db->exec("DELETE FROM fluxo"));
+  ASSERT_TRUE(db->exec(testing_support::bulkEntriesSql(1, 100000)));
+  const std::uint64_t small = exportSize();
+  const long peakSmall = testing_support::peakResidentKiB(server_.pid());
+
+  ASSERT_TRUE(db->exec(testing_support::bulkEntriesSql(100001, 1000000)));
+  const std::uint64_t large = exportSize();
+  const long peakLarge = testing_support::peakResidentKiB(server_.pid());
+
+  EXPECT_GT(large, 8 * small);
+  ASSERT_GT(peakSmall, 0);
+  // The workbook of a million entries is some 60 MB and its sheet ten times
+  // that; the server may grow by a small fraction of it (caches, allocator).
+  EXPECT_LT(peakLarge - peakSmall, 32 * 1024) << peakSmall << " KiB then " << peakLarge << " KiB";
 }
 
 }  // namespace

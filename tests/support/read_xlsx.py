@@ -9,7 +9,9 @@ the reader tied to that sheet; names: workbook-level
 defined names; types: per sheet, the Python type the reader gave each
 non-empty cell ("datetime", "float", "int", "str"...); freeze: per sheet, the
 top-left cell of the unfrozen pane, or null; widths: per sheet, the set
-column widths by column letter. Given several paths it prints a JSON list, one such object per
+column widths by column letter; dimension: per sheet, the range the sheet
+declares it spans (what a reader that trusts it, such as openpyxl's read-only
+mode, takes as its size), or null when it declares none. Given several paths it prints a JSON list, one such object per
 workbook, so that a test reading many files starts the reader once.
 """
 import json
@@ -20,8 +22,9 @@ import openpyxl
 def read(path):
     book = openpyxl.load_workbook(path)
     cached_book = openpyxl.load_workbook(path, data_only=True)
+    declared = openpyxl.load_workbook(path, read_only=True)
     out = {"sheets": book.sheetnames, "cells": {}, "cached": {}, "formats": {}, "print_areas": {}, "names": {},
-           "types": {}, "freeze": {}, "widths": {}}
+           "types": {}, "freeze": {}, "widths": {}, "dimension": {}}
     for ws in book.worksheets:
         cells, cached, formats, types = {}, {}, {}, {}
         for row in ws.iter_rows():
@@ -43,6 +46,10 @@ def read(path):
         out["types"][ws.title] = types
         out["freeze"][ws.title] = ws.freeze_panes
         out["widths"][ws.title] = {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth}
+        try:
+            out["dimension"][ws.title] = declared[ws.title].calculate_dimension()
+        except ValueError:  # the sheet declares no size
+            out["dimension"][ws.title] = None
         if ws.print_area:
             area = ws.print_area
             out["print_areas"][ws.title] = area if isinstance(area, str) else ",".join(area)

@@ -335,7 +335,8 @@ class ReportWorkbookOracle : public OracleLedger {
     if (!r) return {};
     EXPECT_FALSE(r->savedPath.empty());
     // The copy in the folder is the workbook that is sent.
-    EXPECT_EQ(testing_support::readFile(r->savedPath), r->bytes);
+    EXPECT_GT(r->file.size(), 0u);
+    EXPECT_EQ(testing_support::readFile(r->savedPath), testing_support::readFile(r->file.procPath()));
     // Later exports of the same report in the same second replace the saved
     // copy; the test keeps each under a name of its own.
     const auto kept = dir_ / fmt::format("export_{}.xlsx", ++exports_);

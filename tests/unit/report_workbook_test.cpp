@@ -5,16 +5,20 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 
 #include <fmt/core.h>
 
+#include "core/scratch_file.h"
 #include "fluxo_test_db.h"
 #include "i18n/dictionary.h"
 #include "reports/report_workbook.h"
 #include "server/actions/workbook_download.h"
 #include "support/files.h"
 #include "support/xlsx_reader.h"
+#include "xlsx/cell_ref.h"
 
 namespace {
 
@@ -30,21 +34,39 @@ class ReportWorkbookCases : public LedgerDb {
     exec("INSERT INTO planodecontas (CodigoPlanoDeContas, Descricao, Tipo) VALUES "
          "(1, 'Vendas', 'R'), (2, 'Serviços & <Extras>', 'C'), (3, 'Aluguel', 'D')");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override {
+    std::filesystem::remove_all(dir_);
+    LedgerDb::TearDown();
+  }
 
-  // The first sheet's cells as openpyxl reads them.
-  nlohmann::json exportCells(std::string_view tipo, const FiltrosFluxo& f, std::string_view lang = "pt") {
+  // The export of one report into folder (by default saida of the test's
+  // folder) at a fixed time.
+  Result<reports::ReportExport> exportTo(std::string_view tipo, const FiltrosFluxo& f, std::string_view lang,
+                                         const std::filesystem::path& folder) {
     auto lease = db_->acquire();
     EXPECT_TRUE(lease);
-    auto r = reports::exportRelatorioExcel(**lease, reports::ReportInput{lang, kAdmin, f}, tipo,
-                                           std::chrono::system_clock::now(), (dir_ / "saida").string());
+    if (!lease) return std::unexpected(lease.error());
+    return reports::exportRelatorioExcel(**lease, reports::ReportInput{lang, kAdmin, f}, tipo, kNow, folder.string());
+  }
+
+  // The workbook as openpyxl reads it.
+  nlohmann::json exportBook(std::string_view tipo, const FiltrosFluxo& f, std::string_view lang = "pt") {
+    auto r = exportTo(tipo, f, lang, dir_ / "saida");
     EXPECT_TRUE(r);
     if (!r) return {};
     auto json = testing_support::readWithOpenpyxl(r->savedPath);
     EXPECT_FALSE(json.contains("error")) << json.dump();
+    return json;
+  }
+
+  // The first sheet's cells as openpyxl reads them.
+  nlohmann::json exportCells(std::string_view tipo, const FiltrosFluxo& f, std::string_view lang = "pt") {
+    auto json = exportBook(tipo, f, lang);
+    if (!json.contains("sheets")) return {};
     return json["cells"][json["sheets"][0].get<std::string>()];
   }
 
+  const std::chrono::system_clock::time_point kNow = std::chrono::system_clock::now();
   std::filesystem::path dir_;
 };
 
@@ -67,8 +89,11 @@ TEST_F(ReportWorkbookCases, IncomeStatementRowsAndColumnsPastZ) {
     add(3, 999, 0);
     add(1, 0, 999);
   }
-  auto cells = exportCells("dre", FiltrosFluxo{});
+  auto book = exportBook("dre", FiltrosFluxo{});
+  auto cells = book["cells"]["Relatório"];
   const auto T = [](std::string_view key) { return i18n::T("pt", key); };
+  // The size the sheet declares is the range it fills.
+  EXPECT_EQ(book["dimension"]["Relatório"], "A1:AF15");
 
   EXPECT_EQ(cells["A5"], T("classification") + " / " + T("chart_of_accounts"));
   EXPECT_EQ(cells["B5"], "2022-01");
@@ -127,6 +152,79 @@ TEST_F(ReportWorkbookCases, IncomeStatementWithoutData) {
     }
 }
 
+// Texts as users type them, and worse, in the reports that list entries:
+// kept as stored (spaces, markup, quotes, a leading "=" that stays text),
+// except what a workbook cannot hold (control characters are dropped, a stray
+// byte becomes U+FFFD). The sheet declares the range it fills.
+TEST_F(ReportWorkbookCases, HostileTextsStayTextAndTheSheetDeclaresItsSize) {
+  const std::string caixa = "  Caixa </t></is></c> & <x>  ";
+  const std::string documento = "=HYPERLINK(\"http://x\")";
+  exec("INSERT INTO contas (codigocontas, descricao, administrador) VALUES (1, ?, 0)", {caixa});
+  exec("INSERT INTO fluxo (codigofluxo, codigocontas, datamovimento, numerodocumento, historico, codigoplanodecontas, "
+       "valorentrada, valorsaida, dataocorrencia, confirmacao, excluido) "
+       "VALUES (1, 1, '2024-03-01 10:00:00', ?, ?, 3, 0, 80, '2024-03-05', 0, 'N')",
+       {documento, std::string("<script>alert(1)</script> \"q\" 'a' ]]> \x01\x1f fim \xff")});
+  const std::string historico = "<script>alert(1)</script> \"q\" 'a' ]]>  fim \xEF\xBF\xBD";
+  const struct {
+    const char* tipo;
+    const char *historico, *caixa, *documento, *dimension;
+  } cases[] = {{"listagem", "C6", "D6", "B6", "A1:I7"},
+               {"analitico", "E6", "A6", "D6", "A1:G7"},
+               {"fluxo_futuro", "E6", "B6", "D6", "A1:G8"}};
+  for (const auto& c : cases) {
+    auto book = exportBook(c.tipo, FiltrosFluxo{});
+    const auto& cells = book["cells"]["Relatório"];
+    EXPECT_EQ(cells[c.historico], historico) << c.tipo;
+    EXPECT_EQ(cells[c.caixa], caixa) << c.tipo;
+    EXPECT_EQ(cells[c.documento], documento) << c.tipo;
+    EXPECT_EQ(book["cached"]["Relatório"], nlohmann::json::object()) << c.tipo << ": a text became a formula";
+    EXPECT_EQ(book["dimension"]["Relatório"], c.dimension) << c.tipo;
+  }
+}
+
+// Without its copy in the output folder the workbook is still sent, whole.
+TEST_F(ReportWorkbookCases, AWorkbookThatCannotBeSavedIsStillSent) {
+  exec("INSERT INTO fluxo (codigofluxo, datamovimento, historico, codigoplanodecontas, valorentrada, valorsaida, "
+       "dataocorrencia, excluido) VALUES (1, '2024-03-01 10:00:00', 'Venda', 1, 10.5, 0, '2024-04-01', 'N'), "
+       "(2, '2024-03-02 10:00:00', 'Aluguel', 3, 0, 7.25, '2024-04-02', 'N')");
+  const auto notAFolder = dir_ / "saida-file";
+  std::ofstream(notAFolder) << "x";
+  const struct {
+    const char *tipo, *ref, *historico;
+  } cases[] = {{"listagem", "C6", "Venda"}, {"analitico", "E6", "Aluguel"}, {"fluxo_futuro", "E6", "Venda"}};
+  for (const auto& [tipo, ref, historico] : cases) {
+    auto sent = exportTo(tipo, FiltrosFluxo{}, "en", notAFolder);
+    ASSERT_TRUE(sent) << tipo << ": " << sent.error().message;
+    EXPECT_EQ(sent->savedPath, "") << tipo;
+    const auto copy = dir_ / (std::string(tipo) + "-sent.xlsx");
+    std::ofstream(copy, std::ios::binary) << testing_support::readFile(sent->file.procPath());
+    auto saved = exportTo(tipo, FiltrosFluxo{}, "en", dir_ / "saida");
+    ASSERT_TRUE(saved && !saved->savedPath.empty()) << tipo;
+    auto books = testing_support::readManyWithOpenpyxl({copy, saved->savedPath});
+    ASSERT_TRUE(books.is_array() && books.size() == 2) << books.dump();
+    EXPECT_EQ(books[0], books[1]) << tipo;
+    EXPECT_EQ(books[0]["cells"]["Report"][ref], historico) << tipo;
+  }
+  EXPECT_EQ(testing_support::readFile(notAFolder), "x");
+}
+
+// A query that fails leaves the title rows and the headings, and the
+// workbook is saved and sent as usual.
+TEST_F(ReportWorkbookCases, AFailingQueryKeepsWhatWasWritten) {
+  exec("INSERT INTO fluxo (codigofluxo, datamovimento, historico, codigoplanodecontas, valorentrada, valorsaida, "
+       "excluido) VALUES (1, '2024-03-01 10:00:00', 'Venda', 1, 10.5, 0, 'N')");
+  exec("DROP TABLE contas");
+  for (const auto& [tipo, headings] : {std::pair{"listagem", 9}, {"analitico", 7}, {"fluxo_futuro", 7}}) {
+    auto cells = exportCells(tipo, FiltrosFluxo{});
+    std::set<std::string> refs;
+    for (auto& [ref, v] : cells.items()) refs.insert(ref);
+    std::set<std::string> want = {"A1", "A2", "A3"};
+    for (std::uint32_t column = 1; column <= static_cast<std::uint32_t>(headings); ++column)
+      want.insert(xlsx::CellRef{column, 5}.text());
+    EXPECT_EQ(refs, want) << tipo;
+  }
+}
+
 TEST(ReportWorkbookNames, TitlesSheetsAndFileNames) {
   i18n::LoadDictionaries("/nonexistent/varlo/lang");
   const struct {
@@ -154,22 +252,30 @@ TEST(ReportWorkbookNames, TitlesSheetsAndFileNames) {
   EXPECT_EQ(reports::workbookSavedName("DRE_-_Demonstração", when), "DRE_-_Demonstração_20240105_070809.xlsx");
 }
 
+// The answer streams the workbook from its file.
 TEST(ReportWorkbookDownload, HeadersOfTheAnswer) {
+  auto file = ScratchFile::create();
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->write("PK-bytes"));
   http::Response res;
   res.status = 500;
-  http::sendWorkbook(res, "PK-bytes", "Curva_ABC_de_Despesas_2024-01-05.xlsx");
+  http::sendWorkbook(res, *file, "Curva_ABC_de_Despesas_2024-01-05.xlsx");
   EXPECT_EQ(res.status, 200);
   EXPECT_EQ(res.header("Content-Type"), "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
   EXPECT_EQ(res.header("Content-Disposition"),
             "attachment; filename=\"Curva_ABC_de_Despesas_2024-01-05.xlsx\"; "
             "filename*=UTF-8''Curva_ABC_de_Despesas_2024-01-05.xlsx");
   EXPECT_EQ(res.header("Cache-Control"), "no-cache, no-store, must-revalidate");
-  EXPECT_EQ(res.body, "PK-bytes");
+  ASSERT_TRUE(res.stream);
+  ASSERT_EQ(res.stream->size(), 8u);
+  char body[16] = {};
+  EXPECT_EQ(res.stream->source->read(0, body, sizeof body), 8u);
+  EXPECT_EQ(std::string(body, 8), "PK-bytes");
 
   // A name that would break the header keeps to one header line.
   for (const char* bad : {"a\"b.xlsx", "a\r\nSet-Cookie: x=1.xlsx"}) {
     http::Response r;
-    http::sendWorkbook(r, "x", bad);
+    http::sendWorkbook(r, *file, bad);
     const std::string d = r.header("Content-Disposition");
     EXPECT_EQ(d.find_first_of("\r\n"), std::string::npos) << bad;
     EXPECT_TRUE(d.starts_with("attachment; filename=\"a_")) << d;

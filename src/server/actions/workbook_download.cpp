@@ -1,14 +1,11 @@
 #include "server/actions/workbook_download.h"
 
-#include "http/download_name.h"
+#include "server/actions/file_download.h"
 
 namespace http {
 
-void sendWorkbook(Response& res, std::string bytes, const std::string& downloadName) {
-  res.status = 200;
-  res.setHeader("Content-Disposition", attachmentDisposition(downloadName));
-  res.setHeader("Cache-Control", "no-cache, no-store, must-revalidate");
-  res.setContent(std::move(bytes), kWorkbookType);
+void sendWorkbook(Response& res, const ScratchFile& file, const std::string& downloadName) {
+  sendFileDownload(res, file, kWorkbookType, downloadName);
 }
 
 }  // namespace http

@@ -33,5 +33,5 @@ void handleReportWorkbook(RequestContext& ctx, const reports::ReportParams& para
   // browser gets the download either way.
   if (params.value("abrir_excel") == "1" && http::isLoopback(ctx.req) && !exported->savedPath.empty())
     (void)OpenFileInOS(exported->savedPath);
-  http::sendWorkbook(ctx.res, std::move(exported->bytes), exported->downloadName);
+  http::sendWorkbook(ctx.res, exported->file, exported->downloadName);
 }
