@@ -17,7 +17,13 @@ void gerarRecorrencias(RecorrenciasRepository& repo) {
 }
 
 void conferirTotais(db::Database& database) {
-  auto r = database.withConnection([](db::Connection& conn) { return db::repairEntryTotals(conn); });
+  auto r = database.withConnection([](db::Connection& conn) {
+    auto repaired = db::repairEntryTotals(conn);
+    // The check read every entry: the pages it cached go back, so an idle
+    // program stays small.
+    (void)conn.exec("PRAGMA shrink_memory");
+    return repaired;
+  });
   if (!r) logging::line("Falha ao conferir os totais dos lançamentos: " + r.error().message);
   else if (*r) logging::line("Totais dos lançamentos refeitos: estavam fora de passo com os lançamentos");
 }
