@@ -1,5 +1,7 @@
 #include "server/server.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <thread>
 
@@ -17,13 +19,15 @@ void gerarRecorrencias(RecorrenciasRepository& repo) {
 }
 
 void conferirTotais(db::Database& database) {
-  auto r = database.withConnection([](db::Connection& conn) {
-    auto repaired = db::repairEntryTotals(conn);
-    // The check read every entry: the pages it cached go back, so an idle
-    // program stays small.
-    (void)conn.exec("PRAGMA shrink_memory");
-    return repaired;
-  });
+  // On a connection of its own, closed afterwards: the check reads every
+  // entry, and the memory that takes goes back with it, so an idle program
+  // stays small.
+  Result<bool> r = [&]() -> Result<bool> {
+    auto conn = db::Connection::open(database.path());
+    if (!conn) return std::unexpected(conn.error());
+    return db::repairEntryTotals(**conn);
+  }();
+  ::malloc_trim(0);
   if (!r) logging::line("Falha ao conferir os totais dos lançamentos: " + r.error().message);
   else if (*r) logging::line("Totais dos lançamentos refeitos: estavam fora de passo com os lançamentos");
 }
