@@ -19,14 +19,15 @@ void gerarRecorrencias(RecorrenciasRepository& repo) {
 }
 
 void conferirTotais(db::Database& database) {
-  // On a connection of its own, closed afterwards: the check reads every
-  // entry, and the memory that takes goes back with it, so an idle program
-  // stays small.
-  Result<bool> r = [&]() -> Result<bool> {
-    auto conn = db::Connection::open(database.path());
-    if (!conn) return std::unexpected(conn.error());
-    return db::repairEntryTotals(**conn);
-  }();
+  // Through a leased connection, so a restore or rebuild that swaps the file
+  // waits for the check instead of meeting it halfway. The check reads every
+  // entry: the pages it cached and the heap its sorting took go back, so an
+  // idle program stays small.
+  auto r = database.withConnection([](db::Connection& conn) {
+    auto repaired = db::repairEntryTotals(conn);
+    (void)conn.exec("PRAGMA shrink_memory");
+    return repaired;
+  });
   ::malloc_trim(0);
   if (!r) logging::line("Falha ao conferir os totais dos lançamentos: " + r.error().message);
   else if (*r) logging::line("Totais dos lançamentos refeitos: estavam fora de passo com os lançamentos");
