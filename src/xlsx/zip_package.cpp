@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 namespace xlsx {
 namespace {
@@ -37,6 +38,7 @@ Result<ZipPackage> ZipPackage::read(std::string_view bytes) {
   std::uint64_t total = 0;
   Result<> status;
   zip_int64_t count = zip_get_num_entries(za, 0);
+  std::unordered_set<std::string> names;
   if (count > kMaxParts) status = fail(ErrorKind::InvalidInput, "arquivo zip com partes demais");
   for (zip_int64_t i = 0; status && i < count; ++i) {
     const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
@@ -46,6 +48,12 @@ Result<ZipPackage> ZipPackage::read(std::string_view bytes) {
     }
     std::string partName(name);
     if (partName.empty() || partName.back() == '/') continue;
+    // Two parts of one name leave it open which one a reader takes; a saved
+    // copy would keep only one of them.
+    if (!names.insert(partName).second) {
+      status = fail(ErrorKind::InvalidInput, "arquivo zip ilegível: parte repetida (" + partName + ")");
+      break;
+    }
     zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
     if (!f) {
       status = fail(ErrorKind::InvalidInput, "arquivo zip ilegível (" + partName + "): " + zip_strerror(za));

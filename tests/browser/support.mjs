@@ -24,13 +24,18 @@ export function freePort() {
   });
 }
 
-async function waitForPing(baseUrl, child, limitMs = 15000) {
+// The port picked by freePort is released before varlo binds it, and another
+// test's outgoing connection may take it meanwhile; varlo then moves to the
+// next free port and says so in its log, which is followed here.
+async function waitForPing(port, child, output, limitMs = 15000) {
   const until = Date.now() + limitMs;
   while (Date.now() < until) {
     if (child.exitCode !== null) throw new Error(`varlo exited with ${child.exitCode}`);
+    const moved = /porta alternativa disponível: (\d+)/.exec(output());
+    if (moved) port = Number(moved[1]);
     try {
-      const r = await fetch(`${baseUrl}/api/ping`);
-      if (r.ok) return;
+      const r = await fetch(`http://127.0.0.1:${port}/api/ping`);
+      if (r.ok) return port;
     } catch { /* not listening yet */ }
     await new Promise((r) => setTimeout(r, 50));
   }
@@ -40,18 +45,18 @@ async function waitForPing(baseUrl, child, limitMs = 15000) {
 // Starts varlo; env entries are added to the environment (adminPassword sets VARLO_ADMIN_PASSWORD).
 export async function startServer({ env = {}, adminPassword = 'admin-test-pw', dataDir } = {}) {
   const dir = dataDir || mkdtempSync(join(tmpdir(), 'varlo-browser-'));
-  const port = await freePort();
+  const pickedPort = await freePort();
   const childEnv = { ...process.env, VARLO_SESSION_KEY: SESSION_KEY, ...env };
   delete childEnv.PORT;
   delete childEnv.VARLO_KIOSK;
   if (adminPassword) childEnv.VARLO_ADMIN_PASSWORD = adminPassword;
   else delete childEnv.VARLO_ADMIN_PASSWORD;
-  const child = spawn(VARLO_EXE, ['-no-browser', '-port', String(port)], { cwd: dir, env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(VARLO_EXE, ['-no-browser', '-port', String(pickedPort)], { cwd: dir, env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (d) => { output += d; });
   child.stderr.on('data', (d) => { output += d; });
+  const port = await waitForPing(pickedPort, child, () => output);
   const baseUrl = `http://127.0.0.1:${port}`;
-  await waitForPing(baseUrl, child);
   return {
     port,
     baseUrl,

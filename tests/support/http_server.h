@@ -177,9 +177,24 @@ class TestServer {
         return;
       }
       if (!running()) break;
+      followAlternativePort();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     throw std::runtime_error("varlo did not start: " + stderrText());
+  }
+
+  // The port picked above is released before the program binds it, and an
+  // outgoing connection of another test may take it meanwhile as its source
+  // port; the program then moves to the next free one and says so.
+  void followAlternativePort() {
+    static const std::string said = "porta alternativa disponível: ";
+    const std::string log = stderrText();
+    auto at = log.rfind(said);
+    if (at == std::string::npos) return;
+    try {
+      port = std::stoi(log.substr(at + said.size()));
+    } catch (const std::exception&) {
+    }
   }
 
   void addSessionUsers() {

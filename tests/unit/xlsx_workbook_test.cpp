@@ -321,6 +321,31 @@ TEST_F(WorkbookTest, DamagedInputIsAnError) {
   EXPECT_FALSE(xlsx::Workbook::fromBytes(*bytes));
 }
 
+// An archive naming one part twice is refused: which of the two a reader
+// takes is open, and the saved copy would keep only one of them.
+TEST_F(WorkbookTest, APartNamedTwiceIsRefused) {
+  auto blank = xlsx::Workbook::create().bytes();
+  ASSERT_TRUE(blank);
+  auto pkg = xlsx::ZipPackage::read(*blank);
+  ASSERT_TRUE(pkg);
+  for (const std::string part : {"[Content_Types].xml", "xl/workbook.xml"}) {
+    xlsx::ZipPackage doubled = *pkg;
+    // The same length as the part's name, so that renaming it in the bytes
+    // below keeps the archive's offsets.
+    std::string twin = part;
+    twin.back() = '#';
+    doubled.put(twin, "<other/>");
+    auto bytes = doubled.write();
+    ASSERT_TRUE(bytes);
+    for (auto at = bytes->find(twin); at != std::string::npos; at = bytes->find(twin, at))
+      bytes->replace(at, twin.size(), part);
+    auto read = xlsx::ZipPackage::read(*bytes);
+    ASSERT_FALSE(read) << part;
+    EXPECT_NE(read.error().message.find(part), std::string::npos) << read.error().message;
+    EXPECT_FALSE(xlsx::Workbook::fromBytes(*bytes)) << part;
+  }
+}
+
 TEST_F(WorkbookTest, SaveReplacesAnEarlierFile) {
   auto path = (dir_ / "same.xlsx").string();
   auto first = xlsx::Workbook::create();
