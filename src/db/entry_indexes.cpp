@@ -29,6 +29,11 @@ const std::string kIndexes[] = {
     // The other side of a transfer; only transfer entries are in it.
     "CREATE INDEX IF NOT EXISTS fluxo_transferencia ON fluxo (codigotransferencia) "
     "WHERE codigotransferencia IS NOT NULL",
+    // A filter on the texts over a period reads them from here in date order,
+    // with the marker, box, category and amounts beside them, instead of
+    // looking up each entry of the period in the table.
+    "CREATE INDEX IF NOT EXISTS fluxo_movimento_textos ON fluxo (datamovimento, excluido, codigocontas, "
+    "codigoplanodecontas, historico, numerodocumento, observacao, valorentrada, valorsaida)",
 };
 
 const char* const kNormalise[] = {

@@ -87,7 +87,9 @@ Result<ReportCursor> openAnalitico(db::Connection& conn, const SessionUser& user
       " COALESCE(f.valorsaida, 0) AS valorsaida, COALESCE(c.descricao, 'Sem Caixa') AS caixa_nome,"
       " COALESCE(p.Mnemonico, '') AS mnemonico, COALESCE(p.Descricao, 'Sem Plano') AS plano_nome" +
       kJoins;
-  return openReportQuery(conn, user, filtros, select, " ORDER BY c.descricao ASC, p.Descricao ASC, f.datamovimento ASC",
+  // Entries of one box, category and moment come in their number's order.
+  return openReportQuery(conn, user, filtros, select,
+                         " ORDER BY c.descricao ASC, p.Descricao ASC, f.datamovimento ASC, f.codigofluxo ASC",
                          kAnaliticoError);
 }
 

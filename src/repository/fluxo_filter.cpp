@@ -1,5 +1,6 @@
 #include "repository/fluxo_filter.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <fmt/core.h>
@@ -266,5 +267,10 @@ std::string parseSortCols(std::string_view sortCols) {
     }
   }
   if (items.empty()) return fluxo_sql::kDefaultOrder;
+  // Rows equal in every key asked for come in the entry number's order: a
+  // page and the sum of the rows before it then agree on which rows those
+  // are, whatever index SQLite reads each of them through.
+  if (std::none_of(items.begin(), items.end(), [](const std::string& i) { return i.starts_with("f.codigofluxo "); }))
+    items.emplace_back("f.codigofluxo ASC");
   return str::join(items, ", ");
 }

@@ -42,7 +42,7 @@ std::int64_t count(db::Database& database, const std::string& sql) {
 
 constexpr const char* kIndexCount =
     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN ('fluxo_movimento', "
-    "'fluxo_movimento_valores', 'fluxo_a_normalizar')";
+    "'fluxo_movimento_valores', 'fluxo_a_normalizar', 'fluxo_movimento_textos')";
 // The two entries of the old file (start-up adds its sample entries to a file
 // without cash boxes).
 constexpr const char* kOldRows =
@@ -68,7 +68,7 @@ TEST_F(EntryIndexes, AFileFromBeforeGetsThemAtStartAndKeepsItsRows) {
   for (int start = 0; start < 2; ++start) {
     auto handle = db::InitDB(file.string(), "");
     ASSERT_TRUE(handle) << handle.error().message;
-    EXPECT_EQ(count(**handle, kIndexCount), 3) << "start " << start;
+    EXPECT_EQ(count(**handle, kIndexCount), 4) << "start " << start;
     EXPECT_EQ(count(**handle, kIndexedSales), 1) << "start " << start;
     EXPECT_EQ(count(**handle, kOldRows), 2);
     EXPECT_EQ(count(**handle, kUncleanRows), 0);
@@ -112,7 +112,7 @@ TEST_F(EntryIndexes, ARestoredFileFromBeforeGetsThem) {
   writeOldFile(old);
   auto swapped = (*handle)->swap([&](db::Replacement& r) { return r.install(old.string()); });
   ASSERT_TRUE(swapped) << swapped.error().message;
-  EXPECT_EQ(count(**handle, kIndexCount), 3);
+  EXPECT_EQ(count(**handle, kIndexCount), 4);
   EXPECT_EQ(count(**handle, kOldRows), 2);
   EXPECT_EQ(count(**handle, kUncleanRows), 0);
   EXPECT_EQ(count(**handle, kIndexedSales), 1);

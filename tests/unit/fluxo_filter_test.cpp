@@ -150,22 +150,24 @@ TEST(FluxoSort, ParsesOnlyKnownKeysAndDirections) {
   const std::string kDefault = "f.datamovimento ASC, f.codigofluxo ASC";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", kDefault},
-      {"f.valorentrada_desc,bogus_ASC,caixa_nome_ASC", "f.valorentrada DESC, c.descricao ASC"},
+      {"f.valorentrada_desc,bogus_ASC,caixa_nome_ASC", "f.valorentrada DESC, c.descricao ASC, f.codigofluxo ASC"},
       {"f.historico", kDefault},
-      {"cont_Asc", "p.Mnemonico ASC"},
+      {"cont_Asc", "p.Mnemonico ASC, f.codigofluxo ASC"},
       {"caixa_nome_DESC,f.codigofluxo_asc", "c.descricao DESC, f.codigofluxo ASC"},
       {"f.datamovimento_ASC,f.numerodocumento_DESC,f.historico_ASC,f.valorsaida_DESC,f.dataocorrencia_ASC",
-       "f.datamovimento ASC, f.numerodocumento DESC, f.historico ASC, f.valorsaida DESC, f.dataocorrencia ASC"},
+       "f.datamovimento ASC, f.numerodocumento DESC, f.historico ASC, f.valorsaida DESC, f.dataocorrencia ASC, "
+       "f.codigofluxo ASC"},
       {"f.confirmacao_DESC,f.usuario_ASC,f.datacadastro_DESC,f.dataatualizacao_ASC",
-       "f.confirmacao DESC, f.usuario ASC, f.datacadastro DESC, f.dataatualizacao ASC"},
+       "f.confirmacao DESC, f.usuario ASC, f.datacadastro DESC, f.dataatualizacao ASC, f.codigofluxo ASC"},
       {"F.VALORENTRADA_ASC", kDefault},              // keys are case-sensitive
       {"f.valorentrada_UP", kDefault},                // only ASC and DESC
       {"f.valorentrada ASC", kDefault},               // the direction follows an underscore
       {"_ASC,caixa_nome_,caixa__ASC", kDefault},
       {"f.codigofluxo_DESC;DROP TABLE fluxo_ASC", kDefault},
       {"c.descricao_ASC", kDefault},                  // a column name is not a key
-      {"caixa_nome_ASC,caixa_nome_DESC", "c.descricao ASC, c.descricao DESC"},
-      {",,f.usuario_DESC,", "f.usuario DESC"},
+      {"caixa_nome_ASC,caixa_nome_DESC", "c.descricao ASC, c.descricao DESC, f.codigofluxo ASC"},
+      {",,f.usuario_DESC,", "f.usuario DESC, f.codigofluxo ASC"},
+      {"f.codigofluxo_DESC,f.usuario_ASC", "f.codigofluxo DESC, f.usuario ASC"},  // the number already decides,
   };
   for (const auto& [request, order] : cases) EXPECT_EQ(parseSortCols(request), order) << request;
 }

@@ -81,7 +81,7 @@ TEST_F(FluxoListing, QueryTextAndPagesBeyondTheLast) {
   EXPECT_EQ(got->TotaisPagina.TotalPaginas, 1);
   EXPECT_EQ(got->QuerySQL.find(" WHERE "), std::string::npos);  // an administrator showing everything
   EXPECT_EQ(got->QuerySQL.find("LIMIT"), std::string::npos);
-  EXPECT_TRUE(got->QuerySQL.ends_with(" ORDER BY f.valorsaida DESC")) << got->QuerySQL;
+  EXPECT_TRUE(got->QuerySQL.ends_with(" ORDER BY f.valorsaida DESC, f.codigofluxo ASC")) << got->QuerySQL;
 }
 
 TEST_F(FluxoListing, BoxRulesForOrdinaryUsers) {

@@ -364,6 +364,13 @@ std::vector<ListingCase> listingCases() {
   cases.push_back({"text, period, two boxes, opening balance", busy,
                    {{"f.valorentrada", false}, {"f.codigofluxo", true}}});
 
+  // Sorted by one column alone: the many entries of equal income (every
+  // expense has none) come in the number's order, the same on every page, so
+  // that a page's first balance carries on from the page before.
+  FiltrosFluxo byIncome;
+  byIncome.SortCols = "f.valorentrada_DESC";
+  cases.push_back({"by income alone", byIncome, {{"f.valorentrada", false}, {"f.codigofluxo", true}}});
+
   FiltrosFluxo shown;
   shown.MostrarExcluidos = true;
   shown.SortCols = "caixa_nome_ASC,f.datamovimento_DESC,f.codigofluxo_DESC";
