@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -38,6 +39,11 @@ class Statement {
   double getDouble(int col) const;
   std::string getText(int col) const;
   Value get(int col) const;
+  // Without copying, for code that reads many rows: the column's SQLite type
+  // (SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL),
+  // and its text, valid until the next step.
+  int type(int col) const;
+  std::string_view textView(int col) const;
 
  private:
   sqlite3* owner_;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
+
+#include <sqlite3.h>
 
 #include "core/clock.h"
 #include "repository/dashboard_queries.h"
@@ -15,15 +18,16 @@ namespace {
 // What SQLite's "column > 0" answers for a stored amount: numbers compare
 // by value, texts and blobs are greater than any number, NULL is not.
 bool positive(const db::Statement& st, int col) {
-  const db::Value v = st.get(col);
-  if (std::holds_alternative<std::nullptr_t>(v)) return false;
-  if (const auto* n = std::get_if<std::int64_t>(&v)) return *n > 0;
-  if (const auto* d = std::get_if<double>(&v)) return *d > 0;
-  return true;
+  switch (st.type(col)) {
+    case SQLITE_NULL: return false;
+    case SQLITE_INTEGER: return st.getInt(col) > 0;
+    case SQLITE_FLOAT: return st.getDouble(col) > 0;
+    default: return true;
+  }
 }
 
 // An amount as SUM reads it: NULL adds nothing.
-double amount(const db::Statement& st, int col) { return st.isNull(col) ? 0 : st.getDouble(col); }
+double amount(const db::Statement& st, int col) { return st.type(col) == SQLITE_NULL ? 0 : st.getDouble(col); }
 
 struct Ranking {
   double total = 0;
@@ -54,18 +58,19 @@ class Figures {
     const double entrada = amount(st, 1), saida = amount(st, 2);
     entradas_ += entrada;
     saidas_ += saida;
-    const db::Value date = st.get(0);
-    const auto* text = std::get_if<std::string>(&date);
-    if (text && isPlainMovementDate(*text)) {
-      addDay(text->substr(0, 10), entrada, saida);
-    } else if (!std::holds_alternative<std::nullptr_t>(date)) {
-      odd_.push_back({date, entrada, saida});
+    // Read in place: a year holds hundreds of thousands of rows.
+    const int dateType = st.type(0);
+    const std::string_view text = dateType == SQLITE_TEXT ? st.textView(0) : std::string_view{};
+    if (dateType == SQLITE_TEXT && isPlainMovementDate(text)) {
+      addDay(text.substr(0, 10), entrada, saida);
+    } else if (dateType != SQLITE_NULL) {
+      odd_.push_back({st.get(0), entrada, saida});
     }
     // Only a whole number can name a category (the chart's codes are row ids).
-    const db::Value plano = st.get(3);
-    if (const auto* code = std::get_if<std::int64_t>(&plano)) {
-      if (positive(st, 2)) count(despesas_[*code], saida);
-      if (positive(st, 1)) count(receitas_[*code], entrada);
+    if (st.type(3) == SQLITE_INTEGER) {
+      const std::int64_t code = st.getInt(3);
+      if (positive(st, 2)) count(despesas_[code], saida);
+      if (positive(st, 1)) count(receitas_[code], entrada);
     }
   }
 
@@ -100,11 +105,11 @@ class Figures {
     r.present = true;
     r.total += value;
   }
-  void addDay(const std::string& day, double entrada, double saida) {
+  void addDay(std::string_view day, double entrada, double saida) {
     // The rows come by movement date: most belong to the day of the one before.
     if (!last_ || lastDay_ != day) {
-      last_ = &days_[day];
       lastDay_ = day;
+      last_ = &days_[lastDay_];
     }
     last_->Entradas += entrada;
     last_->Saidas += saida;

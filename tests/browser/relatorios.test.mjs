@@ -87,6 +87,9 @@ test('define a report in the page, run it, open the workbook and see each outcom
   // Open it on the desktop: the opener gets the saved file's absolute path.
   await frame.click('#btn-abrir-arquivo');
   await frame.waitForFunction(() => document.querySelector('#btn-abrir-arquivo .label').textContent === 'Aberto no Excel!');
+  // The page answers once the opener started; it writes its record a moment later.
+  const recorded = () => existsSync(openedLog) && readFileSync(openedLog, 'utf8').endsWith('\n');
+  for (let i = 0; i < 100 && !recorded(); i++) await new Promise((r) => setTimeout(r, 50));
   assert.deepEqual(readFileSync(openedLog, 'utf8').trim().split('\n'), [join(L.server.dataDir, arquivo)]);
 
   // Without an opener the page says so, and the file comes as a download instead.
