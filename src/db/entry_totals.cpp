@@ -96,11 +96,15 @@ const std::array<Table, 2> kTables{{
      planoKeys, holdsLive},
 }};
 
+// The keys, then the sums: a period's rows are read from the index alone.
 const char* const kIndexes[] = {
-    "CREATE INDEX IF NOT EXISTS fluxo_totais_caixa_chave ON fluxo_totais_caixa "
-    "(datamovimento, codigocontas, confirmacao, excluido, dataocorrencia)",
-    "CREATE INDEX IF NOT EXISTS fluxo_totais_plano_chave ON fluxo_totais_plano "
-    "(datamovimento, codigocontas, codigoplanodecontas, confirmacao, excluido, transferencia)",
+    "DROP INDEX IF EXISTS fluxo_totais_caixa_chave",
+    "DROP INDEX IF EXISTS fluxo_totais_plano_chave",
+    "CREATE INDEX IF NOT EXISTS fluxo_totais_caixa_valores ON fluxo_totais_caixa "
+    "(datamovimento, codigocontas, confirmacao, excluido, dataocorrencia, quantidade, entradas, saidas)",
+    "CREATE INDEX IF NOT EXISTS fluxo_totais_plano_valores ON fluxo_totais_plano "
+    "(datamovimento, codigocontas, codigoplanodecontas, confirmacao, excluido, transferencia, quantidade, entradas, "
+    "saidas)",
     // Readers ask first whether any irregular entry exists.
     "CREATE INDEX IF NOT EXISTS fluxo_totais_caixa_irregulares ON fluxo_totais_caixa (irregulares) "
     "WHERE irregulares <> 0",
@@ -221,12 +225,17 @@ Result<> createEntryTotals(Connection& conn) {
     if (!there) return std::unexpected(there.error());
     complete = complete && *there;
   }
-  if (complete) return {};
+  auto createIndexes = [&]() -> Result<> {
+    for (const char* ddl : kIndexes)
+      if (auto r = conn.exec(ddl); !r) return wrap("erro criando totais", r.error());
+    return {};
+  };
+  // Tables of an earlier version keep their rows and gain today's indexes.
+  if (complete) return inTransaction(conn, createIndexes);
   return inTransaction(conn, [&]() -> Result<> {
     for (const auto& t : kTables)
       if (auto r = conn.exec(t.create); !r) return wrap("erro criando totais", r.error());
-    for (const char* ddl : kIndexes)
-      if (auto r = conn.exec(ddl); !r) return wrap("erro criando totais", r.error());
+    if (auto r = createIndexes(); !r) return r;
     if (auto r = createTriggers(conn); !r) return wrap("erro criando totais", r.error());
     return refill(conn);
   });

@@ -295,6 +295,27 @@ TEST_F(EntryTotals, RebuiltWhenMissingDroppedOrOutOfStep) {
   expectOracle();
   exec("DELETE FROM fluxo WHERE codigofluxo % 3 = 0");
   expectOracle();
+
+  // Tables of an earlier version, whose indexes held the keys alone: a start
+  // keeps their rows and replaces those indexes by today's.
+  for (const char* ddl : {"DROP INDEX fluxo_totais_caixa_valores", "DROP INDEX fluxo_totais_plano_valores",
+                          "CREATE INDEX fluxo_totais_caixa_chave ON fluxo_totais_caixa (datamovimento, codigocontas, "
+                          "confirmacao, excluido, dataocorrencia)",
+                          "CREATE INDEX fluxo_totais_plano_chave ON fluxo_totais_plano (datamovimento, codigocontas, "
+                          "codigoplanodecontas, confirmacao, excluido, transferencia)"})
+    exec(ddl);
+  {
+    auto lease = db_->acquire();
+    ASSERT_TRUE(db::migrateSchema(**lease));
+    auto names = (*lease)->scalar(
+        "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'index' AND "
+        "tbl_name LIKE 'fluxo_totais_%' AND name NOT LIKE 'sqlite_%' ORDER BY name)");
+    ASSERT_TRUE(names && *names);
+    EXPECT_EQ(db::asText(**names),
+              "fluxo_totais_caixa_irregulares fluxo_totais_caixa_valores fluxo_totais_plano_valores");
+  }
+  exec("UPDATE fluxo SET valorsaida = 2.25 WHERE codigofluxo % 2 = 0");
+  expectOracle();
 }
 
 TEST_F(EntryTotals, BulkReplaceWithoutTriggersEndsInStepWithTriggersBack) {
