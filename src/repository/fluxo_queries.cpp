@@ -45,16 +45,16 @@ std::string openingBalance(const WhereClause& where) {
                      expenseOf(where), where.sql());
 }
 
+// Income minus expense of the entries named f, deleted ones as zero.
+constexpr const char* kNetOfEntries =
+    "COALESCE(SUM(CASE WHEN f.excluido IN (1, '1', 'S') THEN 0 ELSE COALESCE(f.valorentrada, 0) END), 0) - "
+    "COALESCE(SUM(CASE WHEN f.excluido IN (1, '1', 'S') THEN 0 ELSE COALESCE(f.valorsaida, 0) END), 0)";
+
 std::string balanceBefore(const WhereClause& where, const std::string& orderBy) {
   // The outer query names the subquery f again, so the deleted-as-zero test
   // reads exactly as in every other sum.
-  return fmt::format(
-      "SELECT COALESCE(SUM(CASE WHEN f.excluido IN (1, '1', 'S') THEN 0 "
-      "ELSE COALESCE(f.valorentrada, 0) END), 0) - "
-      "COALESCE(SUM(CASE WHEN f.excluido IN (1, '1', 'S') THEN 0 "
-      "ELSE COALESCE(f.valorsaida, 0) END), 0) "
-      "FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM fluxo f{}{} ORDER BY {} LIMIT ?) f",
-      kJoins, where.sql(), orderBy);
+  return fmt::format("SELECT {} FROM (SELECT f.valorentrada, f.valorsaida, f.excluido FROM fluxo f{}{} ORDER BY {} LIMIT ?) f",
+                     kNetOfEntries, kJoins, where.sql(), orderBy);
 }
 
 std::string page(const WhereClause& where, const std::string& orderBy) {
@@ -95,6 +95,18 @@ std::string keptRowsBefore(const WhereClause& where, std::string_view table) {
       "(SELECT COALESCE(SUM(f.quantidade), 0) FROM {1} f WHERE f.datamovimento < ?{0}) + "
       "(SELECT COUNT(*) FROM fluxo f WHERE f.datamovimento = ? AND f.codigofluxo < ?{0})",
       andWhere(where), table);
+}
+
+std::string keptBalanceBefore(const WhereClause& where, std::string_view table) {
+  return fmt::format(
+      "SELECT (SELECT {2} - {3} FROM {1} f WHERE (f.datamovimento IS NULL OR f.datamovimento < ?){0}) + "
+      "(SELECT {4} FROM fluxo f WHERE f.datamovimento = ? AND f.codigofluxo < ?{0})",
+      andWhere(where), table, fluxo_totais::kIncome, fluxo_totais::kExpense, kNetOfEntries);
+}
+
+std::string balanceBeforeUndated(const WhereClause& where) {
+  return fmt::format("SELECT {} FROM fluxo f WHERE f.datamovimento IS NULL AND f.codigofluxo < ?{}", kNetOfEntries,
+                     andWhere(where));
 }
 
 std::string rowsBeforeUndated(const WhereClause& where) {

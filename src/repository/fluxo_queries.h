@@ -44,6 +44,13 @@ std::string rowsBefore(const WhereClause& where);
 std::string rowsBeforeUndated(const WhereClause& where);
 // rowsBefore with its first two parts read from a table of kept totals.
 std::string keptRowsBefore(const WhereClause& where, std::string_view table);
+// In the default order, the net amount of the rows before an entry of the
+// page, split as rowsBefore: with the kept totals for the rows of earlier
+// dates (or none), taking the date and the WHERE arguments, then the date,
+// the number and the WHERE arguments; and for an entry without a date, the
+// number and the WHERE arguments.
+std::string keptBalanceBefore(const WhereClause& where, std::string_view table);
+std::string balanceBeforeUndated(const WhereClause& where);
 // One entry by number (one argument), table columns only.
 std::string byId();
 // The page query limited to one page starting at offset.

@@ -54,6 +54,32 @@ double getSaldoAnteriorOffset(db::Connection& conn, std::int64_t offset, const s
   return db::asDouble(**v);
 }
 
+// The net amount of the rows of the filter before entry `codigoFluxo` in the
+// default order, with the kept totals for earlier dates; nullopt when it
+// cannot be read.
+std::optional<double> keptBalanceBefore(db::Connection& conn, const WhereClause& where, std::string_view kept,
+                                        std::int64_t codigoFluxo) {
+  auto date = conn.scalar("SELECT datamovimento FROM fluxo WHERE codigofluxo = ?", {codigoFluxo});
+  if (!date || !*date) return std::nullopt;
+  db::Params args;
+  auto add = [&](const db::Params& more) { args.insert(args.end(), more.begin(), more.end()); };
+  std::string sql;
+  if (std::holds_alternative<std::nullptr_t>(**date)) {
+    sql = fluxo_sql::balanceBeforeUndated(where);
+    add({codigoFluxo});
+    add(where.Args);
+  } else {
+    sql = fluxo_sql::keptBalanceBefore(where, kept);
+    add({**date});
+    add(where.Args);
+    add({**date, codigoFluxo});
+    add(where.Args);
+  }
+  auto v = conn.scalar(sql, args);
+  if (!v || !*v) return std::nullopt;
+  return db::asDouble(**v);
+}
+
 // The ledger page over one connection; the caller's read transaction makes
 // the totals, the balances and the rows one consistent picture.
 Result<PaginaFluxos> readPage(db::Connection& conn, const FiltrosFluxo& filtros, const SessionUser& user) {
@@ -84,7 +110,6 @@ Result<PaginaFluxos> readPage(db::Connection& conn, const FiltrosFluxo& filtros,
 
   const std::string orderBy = parseSortCols(filtros.SortCols);
   const std::int64_t offset = (page - 1) * fluxo_sql::kPageSize;
-  t.SaldoInicial = base + getSaldoAnteriorOffset(conn, offset, orderBy, where);
   t.SaldoFinal = base + t.Entradas - t.Saidas;
 
   out.QuerySQL = fluxo_sql::page(where, orderBy);
@@ -102,6 +127,13 @@ Result<PaginaFluxos> readPage(db::Connection& conn, const FiltrosFluxo& filtros,
     if (!*more) break;
     readPageRow(*st, out.Itens.emplace_back());
   }
+
+  // In the default order the rows before the page are those before its first
+  // entry; the kept totals add up those of earlier dates.
+  std::optional<double> before;
+  if (offset > 0 && kept && orderBy == fluxo_sql::kDefaultOrder && !out.Itens.empty())
+    before = keptBalanceBefore(conn, where, *kept, out.Itens.front().CodigoFluxo);
+  t.SaldoInicial = base + (before ? *before : getSaldoAnteriorOffset(conn, offset, orderBy, where));
   return out;
 }
 

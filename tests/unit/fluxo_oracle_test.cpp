@@ -141,7 +141,7 @@ class FluxoOracle : public LedgerDb {
                               st.get(14)});
           return true;
         }));
-    ASSERT_EQ(rows_.size(), 3250u);
+    ASSERT_EQ(rows_.size(), storedRows_);
   }
 
   // ---- the oracle ----
@@ -334,6 +334,7 @@ class FluxoOracle : public LedgerDb {
     }
   }
 
+  std::size_t storedRows_ = 3250;
   std::map<std::int64_t, Box> boxes_;
   std::map<std::int64_t, Plano> planos_;
   std::vector<Row> rows_;
@@ -427,6 +428,29 @@ TEST_F(FluxoOracle, KeptTotalsGiveTheSameListings) {
       checkListing(c.filtros, *u, c.order);
       if (HasFatalFailure()) return;
     }
+  }
+
+  // Entries without a movement date come first in the default order: a page
+  // that starts among them carries on from the undated ones before it, and
+  // the first dated page from all of them.
+  {
+    auto lease = db_->acquire();
+    ASSERT_TRUE(lease);
+    for (std::int64_t i = 0; i < 150; ++i)
+      ASSERT_TRUE((*lease)->execute(
+          "INSERT INTO fluxo (codigofluxo, codigocontas, codigoplanodecontas, datamovimento, valorentrada, valorsaida, "
+          "confirmacao, excluido) VALUES (?, ?, 1, NULL, ?, ?, 1, ?)",
+          {5000 + i * 7 % 150, 1 + i % 5, static_cast<double>(i % 9), static_cast<double>(i % 4) / 4.0,
+           std::string(i % 10 == 3 ? "S" : "N")}));
+  }
+  storedRows_ += 150;
+  rows_.clear();
+  load();
+  for (const SessionUser* u : {&kAdmin, &kMaria}) {
+    FiltrosFluxo all;
+    all.MostrarExcluidos = u == &kAdmin;
+    SCOPED_TRACE(fmt::format("undated entries first, as {}", u->Usuario));
+    checkListing(all, *u, kDefaultOrder);
   }
 }
 
