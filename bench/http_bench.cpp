@@ -10,8 +10,9 @@
 //
 // --exe names another build of the program to serve the same requests;
 // --without-indexes=1 hands it the file without the entries' indexes, and
-// --without-totals=1 without the entries' kept totals and text index and
-// their triggers, as a build from before them would have it.
+// --without-totals=1 without the entries' kept totals, text index and
+// index of texts by date, and their triggers, as a build from before them
+// would have it.
 #include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -357,8 +358,18 @@ int main(int argc, char** argv) {
           .countLabel = "starts",
           .cpuClock = [] { return 0.0; }});
   result = std::max(result, h->run());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  fmt::print("server memory idle after a start: {:.1f} MB\n", memoryMb(server.pid(), "VmRSS"));
+  // Idle: the work a start leaves for after listening (the check of the kept
+  // totals) has ended, and the server has used no processor for a second.
+  const auto started = std::chrono::steady_clock::now();
+  for (double before = processCpuSeconds(server.pid());;) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double now = processCpuSeconds(server.pid());
+    if (now - before < 0.002 || std::chrono::steady_clock::now() - started > std::chrono::minutes(2)) break;
+    before = now;
+  }
+  fmt::print("server memory idle after a start: {:.1f} MB (quiet {:.0f} s after listening)\n",
+             memoryMb(server.pid(), "VmRSS"),
+             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   server.stop();
   return result;
 }

@@ -145,7 +145,7 @@ Result<> dropEntryTotals(const std::string& path) {
                           "DROP TRIGGER IF EXISTS fluxo_totais_alteracao", "DROP TABLE IF EXISTS fluxo_totais_caixa",
                           "DROP TABLE IF EXISTS fluxo_totais_plano", "DROP TRIGGER IF EXISTS fluxo_texto_inclui",
                           "DROP TRIGGER IF EXISTS fluxo_texto_exclui", "DROP TRIGGER IF EXISTS fluxo_texto_altera",
-                          "DROP TABLE IF EXISTS fluxo_texto"})
+                          "DROP TABLE IF EXISTS fluxo_texto", "DROP INDEX IF EXISTS fluxo_movimento_textos"})
     if (auto d = (*conn)->exec(ddl); !d) return d;
   return {};
 }
