@@ -80,6 +80,20 @@ double processCpuSeconds(pid_t pid) {
   return total;
 }
 
+// Waits until the work a start leaves for after listening (the check of the
+// kept totals) has ended: the server used no processor for a second. Gives
+// the seconds waited (at most two minutes).
+double waitUntilQuiet(pid_t pid) {
+  const auto started = std::chrono::steady_clock::now();
+  for (double before = processCpuSeconds(pid);;) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double now = processCpuSeconds(pid);
+    if (now - before < 0.002 || std::chrono::steady_clock::now() - started > std::chrono::minutes(2)) break;
+    before = now;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
 // The program, started in the data folder on a free loopback port.
 class Server {
  public:
@@ -258,8 +272,10 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "the program did not start\n");
     return 1;
   }
-  fmt::print("first start to listening: {:.0f} ms; memory idle: {:.1f} MB\n", firstStart,
+  fmt::print("first start to listening: {:.0f} ms; memory right after: {:.1f} MB\n", firstStart,
              memoryMb(server.pid(), "VmRSS"));
+  // The requests are timed on a server doing nothing else.
+  fmt::print("quiet {:.0f} s after listening\n", waitUntilQuiet(server.pid()));
 
   auto database = db::Database::open(h->file());
   if (!database) return 1;
@@ -358,18 +374,9 @@ int main(int argc, char** argv) {
           .countLabel = "starts",
           .cpuClock = [] { return 0.0; }});
   result = std::max(result, h->run());
-  // Idle: the work a start leaves for after listening (the check of the kept
-  // totals) has ended, and the server has used no processor for a second.
-  const auto started = std::chrono::steady_clock::now();
-  for (double before = processCpuSeconds(server.pid());;) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const double now = processCpuSeconds(server.pid());
-    if (now - before < 0.002 || std::chrono::steady_clock::now() - started > std::chrono::minutes(2)) break;
-    before = now;
-  }
+  const double quiet = waitUntilQuiet(server.pid());
   fmt::print("server memory idle after a start: {:.1f} MB (quiet {:.0f} s after listening)\n",
-             memoryMb(server.pid(), "VmRSS"),
-             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+             memoryMb(server.pid(), "VmRSS"), quiet);
   server.stop();
   return result;
 }

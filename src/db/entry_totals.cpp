@@ -252,8 +252,10 @@ Result<> rebuildEntryTotals(Connection& conn) { return refill(conn); }
 Result<bool> entryTotalsInStep(Connection& conn) {
   for (const auto& t : kTables) {
     const std::string stored = fmt::format("SELECT * FROM {}", t.name);
-    auto differs = conn.scalar(fmt::format("SELECT EXISTS ({0} EXCEPT {1}) OR EXISTS ({1} EXCEPT {0})", grouped(t),
-                                           stored));
+    // The entries are grouped once; each side is then compared with the other.
+    auto differs = conn.scalar(fmt::format(
+        "WITH g AS MATERIALIZED ({0}) SELECT EXISTS (SELECT * FROM g EXCEPT {1}) OR EXISTS ({1} EXCEPT SELECT * FROM g)",
+        grouped(t), stored));
     if (!differs) return std::unexpected(differs.error());
     if (*differs && db::asInt(**differs) != 0) return false;
   }

@@ -1,6 +1,8 @@
 #include "server/server.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
@@ -19,6 +21,9 @@ void gerarRecorrencias(RecorrenciasRepository& repo) {
 }
 
 void conferirTotais(db::Database& database) {
+  // The check has a thread of its own and no one waits for it: requests come
+  // first. On a large file its pass over the entries takes seconds of a core.
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
   // Through a leased connection, so a restore or rebuild that swaps the file
   // waits for the check instead of meeting it halfway. The check reads every
   // entry: the pages it cached and the heap its sorting took go back, so an
