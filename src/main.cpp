@@ -1,4 +1,5 @@
 // Varlo: cash-flow bookkeeping for a small business, served to a browser window.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -120,6 +121,11 @@ int runImport(Server& server, const Options& opts, const std::string& startDir, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Blocks of 128 KiB and more (SQLite's sorter, workbook buffers) are mapped
+  // apart and given back whole when freed. Left to itself the allocator raises
+  // this bound after the first large block is freed, and the heap then keeps
+  // megabytes that a long pass over the entries once needed.
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   i18n::LoadDictionaries("lang");
 
   auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));

@@ -131,6 +131,11 @@ Result<> Database::run(const std::string& sql, const Params& params) {
   });
 }
 
+void Database::releaseIdleMemory() {
+  std::lock_guard pool(poolMu_);
+  for (auto& conn : idle_) sqlite3_db_release_memory(conn->raw());
+}
+
 void Database::giveBack(std::unique_ptr<Connection> conn) {
   if (!sqlite3_get_autocommit(conn->raw())) (void)conn->exec("ROLLBACK");
   std::lock_guard pool(poolMu_);

@@ -98,6 +98,9 @@ class Database {
   // One statement with its parameters on a leased connection.
   Result<> run(const std::string& sql, const Params& params = {});
 
+  // The pages the idle connections keep cached go back to the heap.
+  void releaseIdleMemory();
+
   // Like withConnection, inside one read transaction: every statement of fn
   // sees the same state of the file, whatever other threads write meanwhile.
   template <class F>

@@ -33,6 +33,9 @@ void conferirTotais(db::Database& database) {
     (void)conn.exec("PRAGMA shrink_memory");
     return repaired;
   });
+  // The start's own work (migration, clean-up) left pages cached on other
+  // pooled connections too.
+  database.releaseIdleMemory();
   ::malloc_trim(0);
   if (!r) logging::line("Falha ao conferir os totais dos lançamentos: " + r.error().message);
   else if (*r) logging::line("Totais dos lançamentos refeitos: estavam fora de passo com os lançamentos");
