@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::int64_t kFloor = 2000;
 constexpr std::int64_t kShare = 20;
+// A longer text is looked for by LIKE alone: SQLite's full-text query parser
+// grows its term list one trigram at a time, and a text of some thousands of
+// characters would cost it more than the whole search.
+constexpr std::size_t kLongestText = 256;
 
 // True when the index finds at most `limit` candidates for the query; the
 // count stops one past the limit, so a common text is not counted out.
@@ -36,10 +40,13 @@ void mark(db::Connection& conn, FiltrosFluxo& f) {
                                    ? db::asInt(**highest)
                                    : 0;
   const std::int64_t limit = std::max(kFloor, entries / kShare);
-  if (historico) f.HistoricoPeloIndice = fewCandidates(conn, fluxo_text_match::forLike("historico", f.Historico), limit);
-  if (documento)
+  auto shortEnough = [](const std::string& text) { return text.size() <= kLongestText; };
+  if (historico && shortEnough(f.Historico))
+    f.HistoricoPeloIndice = fewCandidates(conn, fluxo_text_match::forLike("historico", f.Historico), limit);
+  if (documento && shortEnough(f.Documento))
     f.DocumentoPeloIndice = fewCandidates(conn, fluxo_text_match::forLike("numerodocumento", f.Documento), limit);
-  if (texto) f.TextoPeloIndice = fewCandidates(conn, fluxo_text_match::forLiteral(f.Texto), limit);
+  if (texto && shortEnough(f.Texto))
+    f.TextoPeloIndice = fewCandidates(conn, fluxo_text_match::forLiteral(f.Texto), limit);
 }
 
 void mark(db::Database& database, FiltrosFluxo& f) {

@@ -84,7 +84,7 @@ TEST(ImportCli, AFileOfTheWorkingFolderIsImportedTableByTable) {
                 kRule60 + "\n✔ Migração das tabelas concluída com sucesso!\n" + kRule60 + "\n");
   auto conn = db::Connection::open((r.dir / "varlo.sqlite").string());
   ASSERT_TRUE(conn);
-  auto total = (*conn)->scalar("SELECT group_concat(historico || '=' || valorentrada) FROM fluxo");
+  auto total = (*conn)->scalar("SELECT group_concat(historico || '=' || valorentrada) FROM (SELECT * FROM fluxo ORDER BY codigofluxo)");
   ASSERT_TRUE(total && *total);
   EXPECT_EQ(db::asText(**total), "Venda=1234.56,Troco=0.5");
 
@@ -138,7 +138,9 @@ TEST(ImportCli, AReplaceThatCannotTakeItsSafetyBackupReplacesNothing) {
       << r.err;
   auto conn = db::Connection::open((r.dir / "varlo.sqlite").string());
   ASSERT_TRUE(conn);
-  auto kept = (*conn)->scalar("SELECT group_concat(historico) FROM fluxo WHERE historico IN ('guardado', 'novo')");
+  auto kept = (*conn)->scalar(
+      "SELECT group_concat(historico) FROM (SELECT historico FROM fluxo WHERE historico IN ('guardado', 'novo') "
+      "ORDER BY codigofluxo)");
   ASSERT_TRUE(kept && *kept);
   EXPECT_EQ(db::asText(**kept), "guardado");
   fs::remove_all(r.dir);

@@ -338,6 +338,15 @@ TEST_F(FluxoTextIndex, TheIndexServesOnlyTextsFewEntriesHold) {
     EXPECT_EQ(f.DocumentoPeloIndice, c.documentoPeloIndice);
     EXPECT_EQ(f.TextoPeloIndice, c.textoPeloIndice);
   }
+  // A text of hundreds of characters is looked for by LIKE alone, whatever it holds.
+  for (std::size_t length : {256u, 257u}) {
+    FiltrosFluxo f;
+    f.Historico = f.Documento = f.Texto = std::string(length, 'q');
+    fluxo_text_selectivity::mark(*db_, f);
+    EXPECT_EQ(f.HistoricoPeloIndice, length == 256) << length;
+    EXPECT_EQ(f.DocumentoPeloIndice, length == 256) << length;
+    EXPECT_EQ(f.TextoPeloIndice, length == 256) << length;
+  }
 }
 
 class EntryTextIndexFile : public ::testing::Test {
